@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs, builds and runs every test: the host's headless suites, the interface's suites and
+# the end-to-end tests against the real program under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install.sh --test
+scripts/build.sh -DNIMBREL_TESTS=ON
+
+echo "== host (GoogleTest)"
+ctest --test-dir build --output-on-failure -j"$(nproc)"
+
+echo "== interface (Vitest)"
+(cd ui && npm test)
+
+echo "== end to end (real program, WebKitWebDriver, Xvfb)"
+(cd ui && NIMBREL_BINARY="$PWD/../build/src/nimbrel-automation" npx vitest run --config vitest.e2e.config.ts)
