@@ -86,6 +86,14 @@ public:
     // Initialises the registered services in their order (the window-state file is read here).
     Result<std::unique_ptr<Application>> build(AppContext context, UserFolders folders,
                                                NativeServices& native);
+
+private:
+    enum class Service { opener, file_system, dialog, settings_store, window_state };
+    std::vector<Service> order_;
+    OpenerOptions opener_options_;
+    AppCommandHandler app_command_handler_;
+    WindowStateOptions window_state_options_;
+    SetupHook setup_hook_;
 };
 
 // The built application as the front end drives it.
@@ -101,7 +109,9 @@ public:
     virtual void dispatch(CommandRequest request, Reply reply) = 0;
     virtual AssetResponse serve_asset(std::string_view path) const = 0;
     // Window-state persistence, main thread.
-    virtual void window_created(NativeWindow& window) = 0;  // restores the saved state
+    // Restores the saved state (when the window-state service is registered), then shows and
+    // focuses the window: create windows hidden and let this show them.
+    virtual void window_created(NativeWindow& window) = 0;
     virtual void window_moved(NativeWindow& window) = 0;
     virtual void window_resized(NativeWindow& window) = 0;
     virtual void window_close_requested(NativeWindow& window) = 0;

@@ -1,0 +1,28 @@
+#pragma once
+// plugin:fs: file access for the interface, every path checked against the fs scope.
+#include "app_context.h"
+#include "command_registry.h"
+
+namespace shell {
+
+class FileSystemService {
+public:
+    explicit FileSystemService(Scope scope) : scope_(std::move(scope)) {}
+    void register_commands(CommandRegistry& registry) const;
+
+private:
+    Result<std::string> scoped_path(const CommandRequest& request, std::string_view key) const;
+
+    Result<CommandAnswer> exists(const CommandRequest& request) const;
+    Result<CommandAnswer> mkdir(const CommandRequest& request) const;
+    Result<CommandAnswer> read_dir(const CommandRequest& request) const;
+    Result<CommandAnswer> read_file(const CommandRequest& request) const;
+    Result<CommandAnswer> write_file(const CommandRequest& request) const;
+    Result<CommandAnswer> rename(const CommandRequest& request) const;
+    Result<CommandAnswer> remove(const CommandRequest& request) const;
+    Result<CommandAnswer> stat(const CommandRequest& request) const;
+
+    Scope scope_;
+};
+
+}  // namespace shell

@@ -1,0 +1,43 @@
+#pragma once
+// Owning references to GObjects, so every early return drops what it took.
+#include <glib-object.h>
+
+#include <utility>
+
+namespace shell::gtk {
+
+template <typename T>
+class GObjectRef {
+public:
+    GObjectRef() = default;
+    // Takes over a reference the caller already owns (a *_new() result).
+    static GObjectRef adopt(T* object) { return GObjectRef(object); }
+    // Adds a reference of our own to a borrowed object.
+    static GObjectRef retain(T* object) {
+        if (object) g_object_ref(object);
+        return GObjectRef(object);
+    }
+    GObjectRef(const GObjectRef&) = delete;
+    GObjectRef& operator=(const GObjectRef&) = delete;
+    GObjectRef(GObjectRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+    GObjectRef& operator=(GObjectRef&& other) noexcept {
+        if (this != &other) {
+            reset();
+            object_ = std::exchange(other.object_, nullptr);
+        }
+        return *this;
+    }
+    ~GObjectRef() { reset(); }
+
+    T* get() const { return object_; }
+    explicit operator bool() const { return object_ != nullptr; }
+    void reset() {
+        if (object_) g_object_unref(std::exchange(object_, nullptr));
+    }
+
+private:
+    explicit GObjectRef(T* object) : object_(object) {}
+    T* object_{nullptr};
+};
+
+}  // namespace shell::gtk

@@ -1,0 +1,249 @@
+#include "shell/gtk/web_view.h"
+
+#include <glib/gstdio.h>
+#include <libsoup/soup.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "shell/gtk/bridge_request.h"
+#include "shell/gtk/bridge_script.h"
+
+namespace shell::gtk {
+namespace {
+
+constexpr const char* kAssetScheme = "nimbrel";
+constexpr const char* kCommandScheme = "ipc";
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+GInputStream* stream_of(std::string body) {
+    auto* owned = new std::string(std::move(body));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    return stream;
+}
+
+// The engine shows a response's type to the page only when it is among the headers.
+void respond(WebKitURISchemeRequest* request, int status, const std::string& content_type, std::string body,
+             const Headers& headers) {
+    const auto length = static_cast<gint64>(body.size());
+    auto stream = GObjectRef<GInputStream>::adopt(stream_of(std::move(body)));
+    auto response = GObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), length));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+    SoupMessageHeaders* all_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(all_headers, "Content-Type", content_type.c_str());
+    for (const auto& [name, value] : headers) soup_message_headers_append(all_headers, name.c_str(), value.c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), all_headers);
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+std::string read_body(WebKitURISchemeRequest* request) {
+    auto stream = GObjectRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
+    std::string body;
+    if (!stream) return body;
+    char chunk[64 * 1024];
+    for (;;) {
+        const gssize read = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, nullptr);
+        if (read <= 0) break;
+        body.append(chunk, static_cast<std::size_t>(read));
+    }
+    return body;
+}
+
+std::string header(WebKitURISchemeRequest* request, const char* name) {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+    return value ? value : "";
+}
+
+bool is_asset_address(std::string_view uri) {
+    constexpr std::string_view origin = kAssetOrigin;
+    return uri.starts_with(origin) && (uri.size() == origin.size() || uri[origin.size()] == '/');
+}
+
+std::string decoded_path(WebKitURISchemeRequest* request) {
+    const char* raw = webkit_uri_scheme_request_get_path(request);
+    if (!raw || !*raw) return "/";
+    char* decoded = g_uri_unescape_string(raw, nullptr);
+    std::string path = decoded ? decoded : raw;
+    g_free(decoded);
+    return path;
+}
+
+}  // namespace
+
+WebViewHost::WebViewHost(Application& app, MainThreadCalls& calls, std::string window_label)
+    : app_(app), calls_(calls), window_label_(std::move(window_label)) {}
+
+WebViewHost::~WebViewHost() {
+    if (view_) g_object_unref(view_);
+}
+
+Result<std::unique_ptr<WebViewHost>> WebViewHost::create(Application& app, MainThreadCalls& calls,
+                                                         std::string window_label,
+                                                         const AutomationOptions& automation) {
+    std::unique_ptr<WebViewHost> host(new WebViewHost(app, calls, std::move(window_label)));
+    SHELL_TRY(host->create_context(automation));
+    host->create_view(automation.enabled);
+    return host;
+}
+
+Result<void> WebViewHost::create_context(const AutomationOptions& automation) {
+    const std::string& data_dir = app_.folders().data_dir;
+    if (g_mkdir_with_parents(data_dir.c_str(), 0700) != 0)
+        return make_error("cannot create the web engine's data folder " + data_dir + ": " + std::strerror(errno));
+    const std::string cache_dir = data_dir + "/cache";
+    auto manager = GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+    if (!manager) return make_error("the web engine refused its data folder " + data_dir);
+    context_ = GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+    // Secure and CORS-enabled, never local: local schemes break module scripts and fetch.
+    for (const char* scheme : {kAssetScheme, kCommandScheme}) {
+        webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+    }
+    webkit_web_context_register_uri_scheme(context_.get(), kAssetScheme, &WebViewHost::serve_asset, this, nullptr);
+    webkit_web_context_register_uri_scheme(context_.get(), kCommandScheme, &WebViewHost::serve_command, this, nullptr);
+
+    if (automation.enabled) {
+        browser_name_ = automation.browser_name;
+        webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+        g_signal_connect(context_.get(), "automation-started", G_CALLBACK(&WebViewHost::automation_started), this);
+    }
+    return {};
+}
+
+void WebViewHost::create_view(bool controlled_by_automation) {
+    WebKitUserContentManager* scripts = webkit_user_content_manager_new();
+    const std::string allowed_pages = std::string(kAssetOrigin) + "/*";
+    const char* const allow_list[] = {allowed_pages.c_str(), nullptr};
+    std::vector<std::string> sources{kBridgeScript};
+    for (const auto& script : app_.page_scripts()) sources.push_back(script);
+    for (const auto& source : sources) {
+        WebKitUserScript* script =
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+        webkit_user_content_manager_add_script(scripts, script);
+        webkit_user_script_unref(script);
+    }
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                                         scripts, "is-controlled-by-automation", controlled_by_automation, nullptr));
+    g_object_unref(scripts);
+    g_object_ref_sink(view_);
+
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    // An automated run reads the page's console on the driver's output.
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, controlled_by_automation);
+
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebViewHost::decide_policy), this);
+    g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                         auto* host = static_cast<WebViewHost*>(self);
+                         if (host->close_requested_) host->close_requested_();
+                     }),
+                     this);
+}
+
+void WebViewHost::load(const std::string& page) {
+    std::string address = std::string(kAssetOrigin) + "/";
+    address += page.starts_with('/') ? page.substr(1) : page;
+    webkit_web_view_load_uri(view_, address.c_str());
+}
+
+void WebViewHost::run_script(const std::string& script) {
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+void WebViewHost::run_editing_command(const char* command) { webkit_web_view_execute_editing_command(view_, command); }
+
+void WebViewHost::serve_asset(WebKitURISchemeRequest* request, gpointer self) {
+    auto* host = static_cast<WebViewHost*>(self);
+    if (!is_asset_address(webkit_uri_scheme_request_get_uri(request))) {
+        respond(request, 404, "text/plain; charset=utf-8", "not found", {});
+        return;
+    }
+    auto asset = host->app_.serve_asset(decoded_path(request));
+    respond(request, asset.status, asset.content_type, std::move(asset.body), asset.headers);
+}
+
+void WebViewHost::serve_command(WebKitURISchemeRequest* request, gpointer self) {
+    auto* host = static_cast<WebViewHost*>(self);
+    const Headers cors{{"Access-Control-Allow-Origin", std::string(kAssetOrigin)}};
+    // Any page can address this scheme; only the interface's own pages may command the host.
+    if (header(request, "Origin") != kAssetOrigin) {
+        respond(request, 403, "text/plain; charset=utf-8", "commands are accepted only from the interface's pages",
+                {});
+        return;
+    }
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    if (!method || std::strcmp(method, "POST") != 0) {
+        respond(request, 405, "text/plain; charset=utf-8", "commands are sent with POST", cors);
+        return;
+    }
+    auto parsed = parse_command_request(webkit_uri_scheme_request_get_uri(request), header(request, "Content-Type"),
+                                        read_body(request), host->window_label_);
+    if (!parsed) {
+        respond(request, 400, "text/plain; charset=utf-8", parsed.error().message, cors);
+        return;
+    }
+
+    // The answer may come from a worker thread; the engine wants it on the main thread.
+    g_object_ref(request);
+    auto pending = std::make_shared<WebKitURISchemeRequest*>(request);
+    MainThreadCalls& calls = host->calls_;
+    host->app_.dispatch(std::move(parsed.value()), [pending, &calls, cors](Result<CommandAnswer> answer) {
+        auto encoded = std::make_shared<EncodedAnswer>(encode_answer(std::move(answer)));
+        auto finish = [pending, encoded, cors] {
+            WebKitURISchemeRequest* request = std::exchange(*pending, nullptr);
+            if (!request) return;
+            respond(request, encoded->status, encoded->content_type, std::move(encoded->body), cors);
+            g_object_unref(request);
+        };
+        if (calls.on_main_thread())
+            finish();
+        else
+            calls.post(std::move(finish));  // after the loop has ended nobody waits for the answer
+    });
+}
+
+gboolean WebViewHost::decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                    gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    // The window shows the interface and nothing else; links out go through the opener.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && is_asset_address(uri))
+        webkit_policy_decision_use(decision);
+    else
+        webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+void WebViewHost::automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+    auto* host = static_cast<WebViewHost*>(self);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, host->browser_name_.c_str());
+    unsigned major = 0, minor = 0, micro = 0;
+    std::sscanf(host->app_.context().identity.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+    webkit_application_info_set_version(info, major, minor, micro);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) {
+                         return static_cast<WebViewHost*>(self)->view_;
+                     }),
+                     host);
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,61 @@
+#pragma once
+// The web view of one window and everything the engine asks of the host for it: its data folder,
+// the asset and command schemes, the scripts put into the interface's pages, the navigation policy
+// and, in the automation build, the WebDriver session's hooks.
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "shell/core/shell.h"
+#include "shell/gtk/gobject_ref.h"
+#include "shell/gtk/main_thread.h"
+
+namespace shell::gtk {
+
+struct AutomationOptions {
+    bool enabled{false};
+    std::string browser_name;  // what WebDriver sessions ask for as browserName
+};
+
+class WebViewHost {
+public:
+    static Result<std::unique_ptr<WebViewHost>> create(Application& app, MainThreadCalls& calls,
+                                                       std::string window_label, const AutomationOptions& automation);
+    WebViewHost(const WebViewHost&) = delete;
+    WebViewHost& operator=(const WebViewHost&) = delete;
+    ~WebViewHost();
+
+    GtkWidget* widget() const { return GTK_WIDGET(view_); }
+    WebKitWebView* view() const { return view_; }
+
+    // `page` is relative to the asset origin ("index.html").
+    void load(const std::string& page);
+    // Main thread.
+    void run_script(const std::string& script);
+    void run_editing_command(const char* command);
+    // Called when the page or a WebDriver session asks to close the view.
+    void on_close_requested(std::function<void()> handler) { close_requested_ = std::move(handler); }
+
+private:
+    WebViewHost(Application& app, MainThreadCalls& calls, std::string window_label);
+    Result<void> create_context(const AutomationOptions& automation);
+    void create_view(bool controlled_by_automation);
+
+    static void serve_asset(WebKitURISchemeRequest* request, gpointer self);
+    static void serve_command(WebKitURISchemeRequest* request, gpointer self);
+    static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                  gpointer self);
+    static void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+
+    Application& app_;
+    MainThreadCalls& calls_;
+    std::string window_label_;
+    std::string browser_name_;
+    GObjectRef<WebKitWebContext> context_;
+    WebKitWebView* view_{nullptr};  // owned by the window once packed; referenced here as well
+    std::function<void()> close_requested_;
+};
+
+}  // namespace shell::gtk

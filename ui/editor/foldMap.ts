@@ -1,0 +1,445 @@
+// Views show entries rendered while every change is made to the Markdown source. The fold reduces
+// Markdown to the text a reader sees, each visible character tied to its source offset, so that a
+// sentence, a highlight or a point on screen can be found again in the source by its visible words.
+import { markdownToPlain } from "../journal/entryFormat";
+
+export interface FoldMap {
+  text: string;
+  map: number[];
+}
+
+export interface TextSpan {
+  a: number;
+  b: number;
+}
+
+export interface BodyEdit {
+  body: string;
+  caret: number;
+}
+
+export interface HighlightToggle {
+  body: string;
+  highlighted: boolean;
+}
+
+export interface TextContext {
+  before: string;
+  after: string;
+  foldedIdx: number;
+}
+
+export const EMPHASIS_CHARS: readonly string[] = ["*", "_", "~", "`"];
+export const HIGHLIGHT_RE = /==([^=\n][^\n]*?)==/g;
+export const MAX_INDEX_HIGHLIGHTS = 20;
+export const HIGHLIGHT_TEXT_MAX = 200;
+export const CONTEXT_CHARS = 48;
+
+const DEFAULT_EXCLUDED = ".entry-view__note";
+
+function isFoldSpace(ch: string): boolean {
+  return ch === " " || ch === "\t" || ch === "\n" || ch === "\r";
+}
+
+// The rendered page also shows no-break spaces as gaps between words.
+function isPageSpace(ch: string): boolean {
+  return isFoldSpace(ch) || ch === "\u00a0";
+}
+
+function isEmphasis(ch: string): boolean {
+  return EMPHASIS_CHARS.includes(ch);
+}
+
+function isDigit(ch: string | undefined): boolean {
+  return ch !== undefined && ch >= "0" && ch <= "9";
+}
+
+class FoldWriter {
+  private chars: string[] = [];
+  readonly map: number[] = [];
+  private pendingSpace: number | null = null;
+
+  space(offset: number): void {
+    if (this.pendingSpace === null) this.pendingSpace = offset;
+  }
+
+  emit(ch: string, offset: number): void {
+    if (this.pendingSpace !== null && this.chars.length > 0) {
+      this.chars.push(" ");
+      this.map.push(this.pendingSpace);
+    }
+    this.pendingSpace = null;
+    this.chars.push(ch);
+    this.map.push(offset);
+  }
+
+  result(): FoldMap {
+    return { text: this.chars.join(""), map: this.map };
+  }
+}
+
+// The offset where a line's block prefix (quote marks, heading marks, list marker) ends, or -1
+// when the line is a note definition, which shows nothing at all in place.
+function linePrefixEnd(source: string, start: number): number {
+  let c = start;
+  while (source[c] === ">") {
+    c++;
+    if (source[c] === " ") c++;
+  }
+  let hashes = 0;
+  while (hashes < 6 && source[c + hashes] === "#") hashes++;
+  if (hashes > 0 && (source[c + hashes] === " " || source[c + hashes] === "\t")) c += hashes + 1;
+  if ((source[c] === "-" || source[c] === "*" || source[c] === "+") && source[c + 1] === " ") {
+    c += 2;
+  } else {
+    let d = c;
+    while (isDigit(source[d])) d++;
+    if (d > c && source[d] === "." && source[d + 1] === " ") c = d + 2;
+  }
+  if (source.startsWith("[^", c)) {
+    const close = source.indexOf("]", c + 2);
+    if (close >= 0 && source[close + 1] === ":") return -1;
+  }
+  return c;
+}
+
+// Where the text of a bracketed construct "[text](target)" whose "[" stands at start closes, and
+// the offset just past its ")"; null when the brackets do not close that way. The searches may run
+// across line ends.
+function bracketTargetEnd(source: string, start: number): { close: number; end: number } | null {
+  const close = source.indexOf("]", start + 1);
+  if (close < 0 || source[close + 1] !== "(") return null;
+  const paren = source.indexOf(")", close + 2);
+  return paren < 0 ? null : { close, end: paren + 1 };
+}
+
+export function foldMarkdown(source: string): FoldMap {
+  const out = new FoldWriter();
+  const length = source.length;
+  let i = 0;
+  let lineStart = true;
+  while (i < length) {
+    if (lineStart) {
+      lineStart = false;
+      const prefixEnd = linePrefixEnd(source, i);
+      if (prefixEnd < 0) {
+        const lineEnd = source.indexOf("\n", i);
+        i = lineEnd < 0 ? length : lineEnd;
+        continue;
+      }
+      if (prefixEnd !== i) {
+        i = prefixEnd;
+        continue;
+      }
+    }
+    const ch = source[i];
+    if (ch === "\n") {
+      out.space(i);
+      i++;
+      lineStart = true;
+      continue;
+    }
+    if (isFoldSpace(ch)) {
+      out.space(i);
+      i++;
+      continue;
+    }
+    if (ch === "\\" && i + 1 < length && source[i + 1] !== "\n") {
+      out.emit(source[i + 1], i + 1);
+      i += 2;
+      continue;
+    }
+    if (ch === "!" && source[i + 1] === "[") {
+      const image = bracketTargetEnd(source, i + 1);
+      if (image) {
+        i = image.end;
+        continue;
+      }
+    }
+    if (ch === "[") {
+      const referenceEnd = source[i + 1] === "^" ? noteReferenceEnd(source, i) : 0;
+      if (referenceEnd > 0) {
+        i = referenceEnd;
+        continue;
+      }
+      const link = bracketTargetEnd(source, i);
+      if (link) {
+        for (let k = i + 1; k < link.close; k++) {
+          const inner = source[k];
+          if (isFoldSpace(inner)) out.space(k);
+          else if (!isEmphasis(inner)) out.emit(inner, k);
+        }
+        i = link.end;
+        continue;
+      }
+    }
+    if (isEmphasis(ch)) {
+      i++;
+    } else if (ch === "=" && source[i + 1] === "=") {
+      i += 2;
+    } else if (source.startsWith("http://", i) || source.startsWith("https://", i)) {
+      while (i < length && !isFoldSpace(source[i])) i++;
+    } else {
+      out.emit(ch, i);
+      i++;
+    }
+  }
+  return out.result();
+}
+
+// One past the "]" of a note reference whose "[^" stands at start; 0 when there is none there
+// (a "]" directly followed by ":" heads a definition, not a reference).
+function noteReferenceEnd(source: string, start: number): number {
+  const close = source.indexOf("]", start + 2);
+  return close >= 0 && source[close + 1] !== ":" ? close + 1 : 0;
+}
+
+export function foldedText(source: string): string {
+  return foldMarkdown(source).text;
+}
+
+export function findFoldedRange(source: string, needle: string): TextSpan | null {
+  const folded = foldedText(needle);
+  if (folded === "") return null;
+  const fold = foldMarkdown(source);
+  const at = fold.text.indexOf(folded);
+  if (at < 0) return null;
+  return { a: fold.map[at], b: fold.map[at + folded.length - 1] + 1 };
+}
+
+export function containsFolded(source: string, needle: string): boolean {
+  return findFoldedRange(source, needle) !== null;
+}
+
+function highlightMatches(body: string): RegExpExecArray[] {
+  return [...body.matchAll(HIGHLIGHT_RE)];
+}
+
+export function highlightRanges(body: string): TextSpan[] {
+  return highlightMatches(body).map((match) => {
+    const a = match.index + 2;
+    return { a, b: a + match[1].length };
+  });
+}
+
+export function highlightTexts(body: string): string[] {
+  return highlightMatches(body)
+    .map((match) => foldedText(match[1]))
+    .filter((text) => text !== "");
+}
+
+export function indexHighlights(body: string): string[] {
+  const texts: string[] = [];
+  for (const match of highlightMatches(body)) {
+    if (texts.length >= MAX_INDEX_HIGHLIGHTS) break;
+    const plain = markdownToPlain(match[1]).replace(/\s+/g, " ").trim();
+    if (plain === "") continue;
+    const cut = plain.length > HIGHLIGHT_TEXT_MAX;
+    texts.push(cut ? `${plain.slice(0, HIGHLIGHT_TEXT_MAX)}…` : plain);
+  }
+  return texts;
+}
+
+export function isSentenceHighlighted(body: string, sentence: string): boolean {
+  const folded = foldedText(sentence);
+  if (folded === "") return false;
+  return highlightTexts(body).some((text) => text.includes(folded) || folded.includes(text));
+}
+
+export function highlightAround(body: string, start: number, end: number): TextSpan | null {
+  return highlightRanges(body).find((span) => start >= span.a && end <= span.b) ?? null;
+}
+
+function clamp(value: number, low: number, high: number): number {
+  return Math.min(Math.max(value, low), high);
+}
+
+function markLine(line: string): string {
+  const lead = /^\s*/.exec(line)![0];
+  const core = line.slice(lead.length).replace(/\s+$/, "");
+  if (core === "") return line;
+  const trail = line.slice(lead.length + core.length);
+  return `${lead}==${core.replaceAll("==", "")}==${trail}`;
+}
+
+export function addHighlight(body: string, start: number, end: number): BodyEdit | null {
+  let from = clamp(start, 0, body.length);
+  let to = clamp(end, from, body.length);
+  for (const span of highlightRanges(body)) {
+    const fullStart = span.a - 2;
+    const fullEnd = span.b + 2;
+    if (from > fullStart && from < fullEnd) from = fullStart;
+    if (to > fullStart && to < fullEnd) to = fullEnd;
+  }
+  const selected = body.slice(from, to);
+  if (foldedText(selected) === "") return null;
+  // Highlights never span a line break, so each line of the selection is marked on its own.
+  const marked = selected
+    .split(/(\n+)/)
+    .map((segment, index) => (index % 2 === 1 ? segment : markLine(segment)))
+    .join("");
+  if (marked === selected) return null;
+  return { body: body.slice(0, from) + marked + body.slice(to), caret: from + marked.length };
+}
+
+export function removeHighlight(body: string, start: number, end: number): BodyEdit | null {
+  const span = highlightAround(body, start, end);
+  if (!span) return null;
+  return {
+    body: body.slice(0, span.a - 2) + body.slice(span.a, span.b) + body.slice(span.b + 2),
+    caret: span.b - 2,
+  };
+}
+
+export function toggleSentenceHighlight(body: string, sentence: string): HighlightToggle | null {
+  const span = findFoldedRange(body, sentence);
+  if (!span) return null;
+  const removed = removeHighlight(body, span.a, span.b);
+  if (removed) return { body: removed.body, highlighted: false };
+  const added = addHighlight(body, span.a, span.b);
+  return added ? { body: added.body, highlighted: true } : null;
+}
+
+function isInside(root: Element, node: Node | null | undefined): node is Node {
+  return !!node && (node === root || root.contains(node));
+}
+
+export function textOffsetIn(root: Element, node: Node, offset: number): number | null {
+  if (!isInside(root, node)) return null;
+  const range = root.ownerDocument.createRange();
+  range.setStart(root, 0);
+  try {
+    range.setEnd(node, offset);
+  } catch {
+    return null;
+  }
+  return range.toString().length;
+}
+
+interface DomPoint {
+  node: Node;
+  offset: number;
+}
+
+// Engines differ in which caret-from-point service they offer and in the node they report; the
+// standard one is asked first, and an answer counts only when it lies inside the root.
+function domPointAt(root: Element, x: number, y: number): DomPoint | null {
+  const doc = root.ownerDocument as Document & {
+    caretPositionFromPoint?: (x: number, y: number) => CaretPosition | null;
+    caretRangeFromPoint?: (x: number, y: number) => Range | null;
+  };
+  if (typeof doc.caretPositionFromPoint === "function") {
+    const position = doc.caretPositionFromPoint(x, y);
+    if (position && isInside(root, position.offsetNode)) {
+      return { node: position.offsetNode, offset: position.offset };
+    }
+  }
+  if (typeof doc.caretRangeFromPoint === "function") {
+    const range = doc.caretRangeFromPoint(x, y);
+    if (range && isInside(root, range.startContainer)) {
+      return { node: range.startContainer, offset: range.startOffset };
+    }
+  }
+  return null;
+}
+
+export function textOffsetAtPoint(root: Element, x: number, y: number): number | null {
+  const point = domPointAt(root, x, y);
+  return point ? textOffsetIn(root, point.node, point.offset) : null;
+}
+
+export function contextAtPoint(
+  root: Element,
+  x: number,
+  y: number,
+  excluded: string = DEFAULT_EXCLUDED,
+): TextContext | null {
+  const point = domPointAt(root, x, y);
+  return point ? foldedContextAt(root, point.node, point.offset, excluded) : null;
+}
+
+export function contextOfRange(
+  root: Element,
+  range: Range,
+  excluded: string = DEFAULT_EXCLUDED,
+): { start: TextContext; end: TextContext } | null {
+  const start = foldedContextAt(root, range.startContainer, range.startOffset, excluded);
+  const end = foldedContextAt(root, range.endContainer, range.endOffset, excluded);
+  return start && end ? { start, end } : null;
+}
+
+function isExcludedText(root: Element, textNode: Node, excluded: string): boolean {
+  const match = textNode.parentElement?.closest(excluded);
+  return !!match && isInside(root, match);
+}
+
+export function foldedContextAt(
+  root: Element,
+  node: Node,
+  offset: number,
+  excluded: string = DEFAULT_EXCLUDED,
+): TextContext | null {
+  const raw = textOffsetIn(root, node, offset);
+  if (raw === null) return null;
+  const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  const folded: string[] = [];
+  let count = 0;
+  let index: number | null = null;
+  let pendingSpace = false;
+  for (let text = walker.nextNode(); text; text = walker.nextNode()) {
+    const data = text.nodeValue ?? "";
+    const skipped = isExcludedText(root, text, excluded);
+    for (const ch of data.split("")) {
+      if (count === raw && index === null && !skipped) index = folded.length;
+      count++;
+      if (skipped) continue;
+      if (isPageSpace(ch)) {
+        if (folded.length > 0) pendingSpace = true;
+      } else {
+        if (pendingSpace) folded.push(" ");
+        pendingSpace = false;
+        folded.push(ch);
+      }
+    }
+  }
+  const foldedIdx = index ?? folded.length;
+  return {
+    before: folded.slice(Math.max(0, foldedIdx - CONTEXT_CHARS), foldedIdx).join(""),
+    after: folded.slice(foldedIdx, foldedIdx + CONTEXT_CHARS).join(""),
+    foldedIdx,
+  };
+}
+
+const MAX_CANDIDATES = 9;
+const MIN_CONTEXT_LENGTH = 4;
+
+export function locateContext(source: string, context: TextContext): number | null {
+  const fold = foldMarkdown(source);
+  const toSource = (index: number) => (index < fold.text.length ? fold.map[index] : source.length);
+  let before = context.before;
+  let after = context.after;
+  while (before.length + after.length >= MIN_CONTEXT_LENGTH) {
+    const needle = before + after;
+    const candidates: number[] = [];
+    for (
+      let at = fold.text.indexOf(needle);
+      at >= 0 && candidates.length < MAX_CANDIDATES;
+      at = fold.text.indexOf(needle, at + 1)
+    ) {
+      candidates.push(at + before.length);
+    }
+    if (candidates.length > 0) {
+      let best = candidates[0];
+      for (const candidate of candidates) {
+        if (Math.abs(candidate - context.foldedIdx) < Math.abs(best - context.foldedIdx)) {
+          best = candidate;
+        }
+      }
+      return toSource(best);
+    }
+    // Keep the middle, nearest the point, and give up the outer ends a quarter at a time.
+    before = before.slice(Math.ceil(before.length / 4));
+    after = after.slice(0, after.length - Math.ceil(after.length / 4));
+  }
+  return null;
+}

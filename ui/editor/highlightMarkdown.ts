@@ -1,0 +1,127 @@
+// The editor's render layer: the body's own characters, every Markdown mark left in place, wrapped
+// in styling elements. Nothing may add or remove a visible character, because offsets into the
+// layer's text are used as offsets into the body (click placement, the inactive selection).
+
+const mark = (html: string): string => `<span class="md-mark">${html}</span>`;
+const span = (cls: string, html: string): string => `<span class="${cls}">${html}</span>`;
+
+// Set-aside pieces stand in the text as NUL, index, NUL. Rule 1 removes every NUL of the body, so a
+// placeholder can never be confused with the user's own text.
+const PLACEHOLDER_RE = /\0(\d+)\0/g;
+
+interface Piece {
+  html: string;
+  // The text as it stood before the piece was made (escaped, escapes spanned). A piece nested in
+  // a fenced block or an attribute goes back to this, since nothing there may be styled.
+  raw: string;
+}
+
+class SetAside {
+  private readonly pieces: Piece[] = [];
+
+  put(html: string, raw: string): string {
+    this.pieces.push({ html, raw });
+    return `\0${this.pieces.length - 1}\0`;
+  }
+
+  /** The text with every placeholder inside it turned back into the text it replaced. */
+  unstyled(text: string): string {
+    return text.replace(PLACEHOLDER_RE, (_m, i: string) => this.unstyled(this.pieces[Number(i)].raw));
+  }
+
+  /** The text with every placeholder (also those inside restored pieces) replaced by its piece. */
+  restore(text: string): string {
+    return text.replace(PLACEHOLDER_RE, (_m, i: string) => this.restore(this.pieces[Number(i)].html));
+  }
+}
+
+function escapeHtml(body: string): string {
+  return (
+    body
+      .replace(/&/g, "&amp;")
+      .replace(/</g, "&lt;")
+      .replace(/>/g, "&gt;")
+      // The HTML parser turns CR and CR LF into LF and drops NUL; as references both keep one code
+      // unit (NUL cannot exist in a document and stands as U+FFFD), so offsets stay true.
+      .replace(/\r/g, "&#13;")
+      .replace(/\0/g, "&#xFFFD;")
+  );
+}
+
+const ESCAPABLE_RE = /\\([*_#[\]()\\`~\-!])/g;
+
+/** An attribute value from a piece of the layer's HTML: its text only, safe inside double quotes. */
+function attributeText(aside: SetAside, html: string): string {
+  return aside
+    .unstyled(html)
+    .replace(/<[^>]*>/g, "")
+    .replace(/"/g, "&quot;");
+}
+
+export function highlightMarkdown(body: string): string {
+  const aside = new SetAside();
+  let s = escapeHtml(body);
+
+  s = s.replace(
+    ESCAPABLE_RE,
+    (_m, ch: string) => `<span class="md-escape">\\&#${ch.charCodeAt(0)};</span>`,
+  );
+
+  s = s.replace(/`([^`\n]+)`/g, (m, code: string) => aside.put(`${mark("`")}<code>${code}</code>${mark("`")}`, m));
+
+  s = s.replace(
+    /^```([^\n]*)\n((?:[^\n]*\n)*?)(```[ \t]*)$/gm,
+    (m, info: string, lines: string, closing: string) =>
+      aside.put(
+        `${mark("```" + aside.unstyled(info))}\n${span("md-code-block", aside.unstyled(lines))}${mark(closing)}`,
+        m,
+      ),
+  );
+  s = s.replace(/^```([^\n]*)\n([\s\S]*)/m, (m, info: string, rest: string) =>
+    aside.put(`${mark("```" + aside.unstyled(info))}\n${span("md-code-block", aside.unstyled(rest))}`, m),
+  );
+  s = s.replace(/^```.*$/gm, (line) => mark(line));
+
+  s = s.replace(/!\[([^\]]*)\]\(([^)]*)\)/g, (m, alt: string, target: string) =>
+    aside.put(`${mark("![")}${span("md-link", alt)}${mark(`](${target})`)}`, m),
+  );
+
+  s = s.replace(/^(#{1,3} )(.*)$/gm, (_m, hashes: string, text: string) => mark(hashes) + span("md-heading", text));
+
+  s = s.replace(/\[([^\]]*)\]\(([^)]*)\)/g, (_m, text: string, target: string) =>
+    mark("[") + span("md-link", text) + mark(`](${target})`),
+  );
+
+  // Note ids go into attributes: they are set aside so that the emphasis rules below cannot write
+  // markup into an attribute value.
+  s = s.replace(/^\[\^([^\]]+)\]: (.*)$/gm, (_m, id: string, text: string) => {
+    const idAttr = aside.put(attributeText(aside, id), id);
+    return `<span class="md-fn-defline" data-note-id="${idAttr}">${mark(`[^${id}]: `)}${span("md-fn-def", text)}</span>`;
+  });
+  s = s.replace(/\[\^([^\]]+)\](?!:)/g, (_m, id: string) => {
+    const idAttr = aside.put(attributeText(aside, id), id);
+    return `<span class="md-fn-marker" data-note-id="${idAttr}">${mark("[^")}${span("md-fn-ref", id)}${mark("]")}</span>`;
+  });
+
+  s = s.replace(/\*\*([^*\n]+?)(\*\*|(?=\n|$))/gm, (_m, run: string, close: string) =>
+    mark("**") + `<strong>${run}</strong>` + (close ? mark(close) : ""),
+  );
+  s = s.replace(/(?<!\*)\*([^*\n]+?)(\*(?!\*)|(?=\n|$))/gm, (_m, run: string, close: string) =>
+    mark("*") + `<em>${run}</em>` + (close ? mark(close) : ""),
+  );
+  s = s.replace(/__([^_\n]+)__/g, (_m, run: string) => mark("__") + `<strong>${run}</strong>` + mark("__"));
+  s = s.replace(/(?<!_)_([^_\n]+?)((?<!_)_(?!_)|(?=\n|$))/gm, (_m, run: string, close: string) =>
+    mark("_") + `<em>${run}</em>` + (close ? mark(close) : ""),
+  );
+  s = s.replace(/==([^=\n]+?)(==|(?=\n|$))/gm, (_m, run: string, close: string) =>
+    mark("==") + `<mark class="md-highlight">${run}</mark>` + (close ? mark(close) : ""),
+  );
+  s = s.replace(/~~([^~\n]+?)(~~|(?=\n|$))/gm, (_m, run: string, close: string) =>
+    mark("~~") + `<del>${run}</del>` + (close ? mark(close) : ""),
+  );
+
+  s = s.replace(/^- (.*)$/gm, (_m, rest: string) => span("md-list-mark", "- ") + rest);
+  s = s.replace(/^(\d+\.) (.*)$/gm, (_m, num: string, rest: string) => span("md-list-mark", `${num} `) + rest);
+
+  return aside.restore(s);
+}

@@ -1,0 +1,115 @@
+// @vitest-environment jsdom
+import { describe, expect, it } from "vitest";
+import { renderEntryHtml, renderHelpHtml } from "./markdownRenderer";
+import { noteDateLabel, renderInlineNotes, renderTraditionalFootnotes } from "./noteRendering";
+import { notesInOrder } from "./notes";
+
+const hiddenRef = (id: string) => `<sup class="entry-note-ref" data-note-id="${id}" aria-hidden="true"></sup>`;
+
+describe("rendering entries and help documents", () => {
+  it.each<[string, string, string]>([
+    ["a line break inside a paragraph", "one\ntwo", "<p>one<br>two</p>\n"],
+    ["a highlight with inline Markdown", "a ==**bold** words== b", "<p>a <mark><strong>bold</strong> words</mark> b</p>\n"],
+    ["a highlight ends at the first closing pair", "==one== two==", "<p><mark>one</mark> two==</p>\n"],
+    ["a highlight cannot cross a line break", "==one\ntwo==", "<p>==one<br>two==</p>\n"],
+    ["a reference is left empty and hidden", "said[^n1] so", `<p>said${hiddenRef("n1")} so</p>\n`],
+    ["an id is escaped", '[^a"<&>]', `<p>${hiddenRef("a&quot;&lt;&amp;&gt;")}</p>\n`],
+    ["a reference in code stays code", "`[^n]`", "<p><code>[^n]</code></p>\n"],
+    ["a definition under a paragraph line is removed", "text\n[^n]: the note\nafter",
+      "<p>text</p>\n<p>after</p>\n"],
+    ["a definition inside a line is neither hidden nor a definition", "see [^n]: this stays",
+      "<p>see [^n]: this stays</p>\n"],
+    ["a definition after a list item is removed", "- item[^n]\n[^n]: note\n- next",
+      `<ul>\n<li>item${hiddenRef("n")}</li>\n<li>next</li>\n</ul>\n`],
+    ["equals signs make a level-one heading", "Title\n===", "<h1>Title</h1>\n"],
+    ["three dashes make a thematic break after the paragraph", "one\ntwo\n---\nthree",
+      "<p>one<br>two</p>\n<hr>\n<p>three</p>\n"],
+    ["fewer dashes stay paragraph text", "one\ntwo\n--\nthree", "<p>one<br>two<br>--<br>three</p>\n"],
+  ])("entry: %s", (_name, markdown, html) => {
+    expect(renderEntryHtml(markdown)).toBe(html);
+  });
+
+  it("help documents join the lines of a paragraph but keep the extensions", () => {
+    expect(renderHelpHtml("one\ntwo ==marked==\n[^n]: gone\n\nTitle\n===")).toBe(
+      "<p>one\ntwo <mark>marked</mark></p>\n<h1>Title</h1>\n",
+    );
+  });
+});
+
+describe("placing notes", () => {
+  const body = [
+    "First[^2024-03-14] and again[^idea].",
+    "",
+    "- an item[^item]",
+    "",
+    "Later[^2024-03-14] and lost[^missing].",
+    "",
+    "[^2024-03-14]: dated note",
+    "[^idea]: an <idea>",
+    "[^item]: on the item",
+  ].join("\n");
+
+  function render(mode: "inline" | "traditional"): Document {
+    const html = renderEntryHtml(body);
+    const placed = mode === "inline"
+      ? renderInlineNotes(html, notesInOrder(body))
+      : renderTraditionalFootnotes(html, notesInOrder(body));
+    return new DOMParser().parseFromString(placed, "text/html");
+  }
+
+  it("inline: each note follows its block in reference order, inside a list item", () => {
+    const doc = render("inline");
+    const blocks = Array.from(doc.body.children).map((node) => `${node.tagName} ${node.textContent?.trim()}`);
+    expect(blocks).toEqual([
+      "P First and again.",
+      "ASIDE 14 March 2024dated note",
+      "ASIDE an <idea>",
+      "UL an itemon the item",
+      "P Later and lost.",
+      "ASIDE 14 March 2024dated note",
+    ]);
+    expect(doc.querySelector("li > aside.entry-view__note")?.textContent).toBe("on the item");
+    expect(doc.querySelector("aside .entry-view__note-date")?.textContent).toBe("14 March 2024");
+    expect(doc.querySelectorAll("sup.entry-note-ref--visible")).toHaveLength(0);
+  });
+
+  it("traditional: numbered references and a footnote list", () => {
+    const doc = render("traditional");
+    const refs = Array.from(doc.querySelectorAll("sup.entry-note-ref"));
+    expect(refs.map((ref) => ref.textContent)).toEqual(["1", "2", "3", "4", ""]);
+    expect(refs[0].getAttribute("role")).toBe("doc-noteref");
+    expect(refs[0].hasAttribute("aria-hidden")).toBe(false);
+    expect(refs[4].classList.contains("entry-note-ref--visible")).toBe(false);
+
+    const section = doc.querySelector("section.entry-view__footnotes")!;
+    expect(section.getAttribute("role")).toBe("doc-endnotes");
+    expect(section.getAttribute("aria-label")).toBe("Footnotes");
+    expect(doc.body.lastElementChild).toBe(section);
+    const items = Array.from(section.querySelectorAll("ol > li"));
+    expect(items.map((item) => item.getAttribute("data-note-id"))).toEqual(["2024-03-14", "idea", "item", "2024-03-14"]);
+    expect(items[0].innerHTML).toBe(
+      '<button class="entry-view__fn-ord" type="button" aria-label="Back to reference 1">1</button> ' +
+        '<span class="entry-view__fn-text">dated note</span> <span class="entry-view__fn-date">14 March 2024</span>',
+    );
+    expect(items[1].querySelector(".entry-view__fn-text")?.textContent).toBe("an <idea>");
+    expect(items[3].querySelector(".entry-view__fn-text")?.textContent).toBe("dated note");
+  });
+
+  it("leaves the HTML as it was when there is nothing to place", () => {
+    const html = renderEntryHtml("lost[^missing]");
+    expect(renderInlineNotes(html, [])).toBe(html);
+    expect(renderTraditionalFootnotes(html, [])).toBe(html);
+    expect(renderTraditionalFootnotes(html, [{ id: "other", text: "x" }])).toBe(html);
+    expect(renderInlineNotes(html, [{ id: "other", text: "x" }])).toBe(html);
+  });
+
+  it.each<[string, string | null]>([
+    ["2019-03-14", "14 March 2019"],
+    ["2019-03-14-2", "14 March 2019"],
+    ["2019-02-30", null],
+    ["2019-3-14", null],
+    ["idea", null],
+  ])("date label of %j", (id, label) => {
+    expect(noteDateLabel(id)).toBe(label);
+  });
+});

@@ -1,0 +1,118 @@
+// The one Markdown renderer of the interface, for entries and for the help documents: GitHub-
+// flavoured Markdown with highlights ("==text=="), note references ("[^id]") and note definition
+// lines ("[^id]: text"), which are taken out of the flow so that the notes can be placed later.
+
+import { Marked, type RendererExtension, type Tokenizer, type TokenizerExtension, type TokenizerObject, type Tokens } from "marked";
+
+function escapeAttribute(value: string): string {
+  return value
+    .replace(/&/g, "&amp;")
+    .replace(/"/g, "&quot;")
+    .replace(/</g, "&lt;")
+    .replace(/>/g, "&gt;");
+}
+
+function firstIndex(src: string, needle: string): number | undefined {
+  const index = src.indexOf(needle);
+  return index < 0 ? undefined : index;
+}
+
+const highlight: TokenizerExtension & RendererExtension = {
+  name: "highlight",
+  level: "inline",
+  start: (src) => firstIndex(src, "=="),
+  tokenizer(src) {
+    const match = /^==([^\n]+?)==/.exec(src);
+    if (!match) return undefined;
+    return { type: "highlight", raw: match[0], text: match[1], tokens: this.lexer.inlineTokens(match[1]) };
+  },
+  renderer(token) {
+    return `<mark>${this.parser.parseInline(token.tokens ?? [])}</mark>`;
+  },
+};
+
+// The reference is rendered empty and hidden; the notes are placed into it afterwards.
+const noteRef: TokenizerExtension & RendererExtension = {
+  name: "noteRef",
+  level: "inline",
+  start: (src) => firstIndex(src, "[^"),
+  tokenizer(src) {
+    const match = /^\[\^([^\]\s]+)\](?!:)/.exec(src);
+    if (!match) return undefined;
+    return { type: "noteRef", raw: match[0], id: match[1] };
+  },
+  renderer(token) {
+    return `<sup class="entry-note-ref" data-note-id="${escapeAttribute(String(token.id))}" aria-hidden="true"></sup>`;
+  },
+};
+
+const NOTE_DEF_LINE_RE = /^\[\^[^\]\n]+\]:[^\n]*(?:\n+|$)/;
+const NOTE_DEF_AFTER_LINE_BREAK_RE = /\n\[\^[^\]\n]+\]:/;
+
+// A definition is a whole line. Its start hint cuts the paragraph above it, so the hint may only
+// point at a line start: a hint at a "[^" inside a line would cut the paragraph there, and the
+// rest of that line would then be read as a definition and vanish from the page.
+const noteDef: TokenizerExtension & RendererExtension = {
+  name: "noteDef",
+  level: "block",
+  start(src) {
+    const match = NOTE_DEF_AFTER_LINE_BREAK_RE.exec(src);
+    return match ? match.index + 1 : undefined;
+  },
+  tokenizer(src) {
+    const match = NOTE_DEF_LINE_RE.exec(src);
+    if (!match) return undefined;
+    return { type: "noteDef", raw: match[0] };
+  },
+  renderer() {
+    return "";
+  },
+};
+
+// A definition line ends the block above it, also for the setext rule below.
+function beforeDefinition(src: string): string {
+  const match = NOTE_DEF_AFTER_LINE_BREAK_RE.exec(src);
+  return match ? src.slice(0, match.index + 1) : src;
+}
+
+// Only "=" underlines make headings: a line of dashes under text is a thematic break (three or
+// more) or stays text, as writers of a journal mean it. The rule is tested by its pattern alone,
+// because the built-in tokenizer queues the heading's inline content as soon as it matches.
+//
+// The text above a dash line is then read as a paragraph here rather than by the lexer's own
+// paragraph rule, which takes a line followed by a dash line for the start of a table and so ends
+// the paragraph one line early ("one\ntwo\n---" would show "one" and "two" as two paragraphs).
+function lheading(this: Tokenizer, src: string): Tokens.Heading | Tokens.Paragraph | false | undefined {
+  const head = beforeDefinition(src);
+  const match = this.rules.block.lheading.exec(head);
+  if (!match) return undefined;
+  if (match[2].startsWith("=")) return false;
+  if (!this.lexer.state.top) return undefined;
+  const underlineStart = match[1].length + 1;
+  const lineBreak = head.indexOf("\n", underlineStart);
+  const underlineEnd = lineBreak < 0 ? head.length : lineBreak;
+  const probe = this.rules.block.hr.test(head.slice(underlineStart))
+    ? head.slice(0, underlineStart)
+    : head.slice(0, underlineStart) + "x".repeat(underlineEnd - underlineStart) + head.slice(underlineEnd);
+  const paragraph = this.rules.block.paragraph.exec(probe);
+  if (!paragraph) return undefined;
+  const raw = src.slice(0, paragraph[0].length);
+  const text = raw.endsWith("\n") ? raw.slice(0, -1) : raw;
+  return { type: "paragraph", raw, text, tokens: this.lexer.inline(text) };
+}
+
+const renderer = new Marked(
+  { gfm: true, breaks: true },
+  // The paragraph it may hand back is a token the lexer takes like any other block.
+  { extensions: [highlight, noteRef, noteDef], tokenizer: { lheading: lheading as TokenizerObject["lheading"] } },
+);
+
+// Entries: a single line break inside a paragraph is a line break.
+export function renderEntryHtml(markdown: string): string {
+  return renderer.parse(markdown, { async: false }) as string;
+}
+
+// Help documents are written with their paragraphs wrapped, so line breaks inside them join.
+export function renderHelpHtml(markdown: string): string {
+  return renderer.parse(markdown, { async: false, gfm: true, breaks: false }) as string;
+}

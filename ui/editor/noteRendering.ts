@@ -1,0 +1,108 @@
+// Places an entry's notes into its rendered HTML, where the renderer left each reference as an
+// empty, hidden `sup`: either inline, as an aside after the block that refers to the note, or as
+// numbered references with a footnote list at the end.
+
+import type { Note } from "./notes";
+import { isValidCalendarDate } from "./naturalDate";
+
+// Ids the system makes are local dates, made unique with "-2", "-3" and so on.
+export function noteDateLabel(id: string): string | null {
+  const match = /^(\d{4})-(\d{2})-(\d{2})(?:-\d+)?$/.exec(id);
+  if (!match) return null;
+  const [year, month, day] = [match[1], match[2], match[3]].map((part) => parseInt(part, 10));
+  if (!isValidCalendarDate(year, month, day)) return null;
+  return new Date(year, month - 1, day).toLocaleDateString("en-GB", {
+    day: "numeric",
+    month: "long",
+    year: "numeric",
+  });
+}
+
+// One queue per id: the n-th reference to an id takes the n-th note listed for it.
+function queueById(notes: readonly Note[]): Map<string, Note[]> {
+  const queues = new Map<string, Note[]>();
+  for (const note of notes) {
+    const queue = queues.get(note.id);
+    if (queue) queue.push(note);
+    else queues.set(note.id, [note]);
+  }
+  return queues;
+}
+
+function references(doc: Document): HTMLElement[] {
+  return Array.from(doc.querySelectorAll<HTMLElement>("sup.entry-note-ref"));
+}
+
+function element(doc: Document, tag: string, className: string, text?: string): HTMLElement {
+  const node = doc.createElement(tag);
+  node.className = className;
+  if (text !== undefined) node.textContent = text;
+  return node;
+}
+
+export function renderTraditionalFootnotes(html: string, notes: readonly Note[]): string {
+  if (notes.length === 0) return html;
+  const doc = new DOMParser().parseFromString(html, "text/html");
+  const queues = queueById(notes);
+  const numbered: Array<{ id: string; note: Note; ordinal: number }> = [];
+  for (const ref of references(doc)) {
+    const id = ref.getAttribute("data-note-id") ?? "";
+    const note = queues.get(id)?.shift();
+    if (!note) continue;
+    const ordinal = numbered.length + 1;
+    ref.classList.add("entry-note-ref--visible");
+    ref.removeAttribute("aria-hidden");
+    ref.setAttribute("role", "doc-noteref");
+    ref.textContent = String(ordinal);
+    numbered.push({ id, note, ordinal });
+  }
+  if (numbered.length === 0) return html;
+
+  const section = element(doc, "section", "entry-view__footnotes");
+  section.setAttribute("role", "doc-endnotes");
+  section.setAttribute("aria-label", "Footnotes");
+  const list = doc.createElement("ol");
+  for (const { id, note, ordinal } of numbered) {
+    const item = doc.createElement("li");
+    item.setAttribute("data-note-id", id);
+    const back = element(doc, "button", "entry-view__fn-ord", String(ordinal));
+    back.setAttribute("type", "button");
+    back.setAttribute("aria-label", `Back to reference ${ordinal}`);
+    item.append(back, " ", element(doc, "span", "entry-view__fn-text", note.text));
+    const label = noteDateLabel(id);
+    if (label) item.append(" ", element(doc, "span", "entry-view__fn-date", label));
+    list.appendChild(item);
+  }
+  section.appendChild(list);
+  doc.body.appendChild(section);
+  return doc.body.innerHTML;
+}
+
+const NOTE_BLOCKS = "p, li, blockquote, h1, h2, h3, h4, h5, h6";
+
+export function renderInlineNotes(html: string, notes: readonly Note[]): string {
+  if (notes.length === 0) return html;
+  const doc = new DOMParser().parseFromString(html, "text/html");
+  const queues = queueById(notes);
+  // The aside last placed after each block, so that a block's notes follow it in reference order.
+  const lastAsideAfter = new Map<Element, Element>();
+  let placed = false;
+  for (const ref of references(doc)) {
+    const note = queues.get(ref.getAttribute("data-note-id") ?? "")?.shift();
+    if (!note) continue;
+    const block = ref.parentElement?.closest(NOTE_BLOCKS) ?? ref.parentElement;
+    if (!block) continue;
+    const aside = element(doc, "aside", "entry-view__note");
+    const label = noteDateLabel(note.id);
+    if (label) aside.appendChild(element(doc, "span", "entry-view__note-date", label));
+    aside.append(note.text);
+    if (block.tagName === "LI") {
+      block.appendChild(aside);
+    } else {
+      (lastAsideAfter.get(block) ?? block).after(aside);
+      lastAsideAfter.set(block, aside);
+    }
+    placed = true;
+  }
+  return placed ? doc.body.innerHTML : html;
+}

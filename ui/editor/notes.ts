@@ -1,0 +1,275 @@
+// Notes in the footnote style of Markdown: a reference "[^id]" in the running text and a definition
+// line "[^id]: text", usually at the end of the body. The editor, the reading view and Reflect all
+// share this one grammar. Every operation takes and returns whole bodies and never throws: a note,
+// sentence or id that is not there means nothing to change.
+import { findFoldedRange, foldedText } from "./foldMap";
+
+export const NOTE_DEF_RE = /^\[\^([^\]\n]+)\]:[ \t]?(.*)$/;
+export const NOTE_REF_RE = /\[\^([^\]\s]+)\]/g;
+
+const DEFINITION_HEAD_RE = /^\[\^[^\]\n]+\]:/;
+const SENTENCE_END_CHARS = ".!?…";
+
+export interface NoteDefinition {
+  id: string;
+  text: string;
+  start: number;
+  end: number;
+}
+
+export interface NoteRef {
+  id: string;
+  pos: number;
+}
+
+export interface Note {
+  id: string;
+  text: string;
+}
+
+export interface NoteEdit {
+  body: string;
+  id?: string;
+  note: string | null;
+}
+
+export function noteDefinitions(body: string): NoteDefinition[] {
+  const definitions: NoteDefinition[] = [];
+  let lineStart = 0;
+  for (const line of body.split("\n")) {
+    const match = NOTE_DEF_RE.exec(line);
+    if (match) {
+      definitions.push({
+        id: match[1],
+        text: match[2].trim(),
+        start: lineStart,
+        end: lineStart + line.length,
+      });
+    }
+    lineStart += line.length + 1;
+  }
+  return definitions;
+}
+
+export function noteReferences(body: string): NoteRef[] {
+  const refs: NoteRef[] = [];
+  for (const match of body.matchAll(NOTE_REF_RE)) {
+    // "[^id]:" heads a definition line.
+    if (body[match.index + match[0].length] === ":") continue;
+    refs.push({ id: match[1], pos: match.index });
+  }
+  return refs;
+}
+
+// Where one id is defined twice, what the reader sees is the last definition.
+function lastDefinitionTexts(body: string): Map<string, string> {
+  const texts = new Map<string, string>();
+  for (const definition of noteDefinitions(body)) texts.set(definition.id, definition.text);
+  return texts;
+}
+
+export function notesInOrder(body: string): Array<Note & { refPos: number }> {
+  const texts = lastDefinitionTexts(body);
+  const notes: Array<Note & { refPos: number }> = [];
+  for (const ref of noteReferences(body)) {
+    const text = texts.get(ref.id);
+    if (text) notes.push({ id: ref.id, text, refPos: ref.pos });
+  }
+  return notes;
+}
+
+export function uniqueNoteId(body: string, base: string): string {
+  const used = new Set<string>();
+  for (const ref of noteReferences(body)) used.add(ref.id);
+  for (const definition of noteDefinitions(body)) used.add(definition.id);
+  if (!used.has(base)) return base;
+  for (let n = 2; ; n++) {
+    const candidate = `${base}-${n}`;
+    if (!used.has(candidate)) return candidate;
+  }
+}
+
+export function localDateId(date: Date = new Date()): string {
+  const month = String(date.getMonth() + 1).padStart(2, "0");
+  const day = String(date.getDate()).padStart(2, "0");
+  return `${String(date.getFullYear()).padStart(4, "0")}-${month}-${day}`;
+}
+
+export function refEnd(ref: NoteRef): number {
+  return ref.pos + ref.id.length + 3;
+}
+
+export function refRange(ref: NoteRef): { start: number; end: number } {
+  return { start: ref.pos, end: refEnd(ref) };
+}
+
+export function refsOfSentence(body: string, sentence: string): NoteRef[] {
+  const span = findFoldedRange(body, sentence);
+  if (!span) return [];
+  const refs = noteReferences(body);
+  // A reference inside the sentence, directly after it or after one character (a blank) is its.
+  const attached = refs.filter((ref) => ref.pos >= span.a && ref.pos <= span.b + 1);
+  if (attached.length === 0) return attached;
+  // References written back to back after those belong to the sentence as well.
+  let end = refEnd(attached[attached.length - 1]);
+  for (const ref of refs) {
+    if (ref.pos === end) {
+      attached.push(ref);
+      end = refEnd(ref);
+    }
+  }
+  return attached;
+}
+
+export function notesOfSentence(body: string, sentence: string): Note[] {
+  const texts = lastDefinitionTexts(body);
+  const notes: Note[] = [];
+  for (const ref of refsOfSentence(body, sentence)) {
+    const text = texts.get(ref.id);
+    if (text) notes.push({ id: ref.id, text });
+  }
+  return notes;
+}
+
+export function notedSentences(body: string): string[] {
+  const sentences: string[] = [];
+  for (const ref of noteReferences(body)) {
+    const lineStart = body.lastIndexOf("\n", ref.pos - 1) + 1;
+    let start = lineStart;
+    // The character just before the reference is never the end of an earlier sentence: a note
+    // set right after a full stop belongs to the sentence that stop ends.
+    for (let k = ref.pos - 2; k > lineStart; k--) {
+      if (SENTENCE_END_CHARS.includes(body[k]) && /\s/.test(body[k + 1])) {
+        start = k + 1;
+        break;
+      }
+    }
+    const folded = foldedText(body.slice(start, ref.pos));
+    if (folded !== "") sentences.push(folded);
+  }
+  return sentences;
+}
+
+function normalizeNoteText(text: string): string {
+  return text.trim().replace(/\s+/g, " ");
+}
+
+function definitionLine(id: string, text: string): string {
+  return `[^${id}]: ${text}`;
+}
+
+export function appendNoteDefinition(body: string, id: string, text: string): string {
+  const kept = body.replace(/\s+$/, "");
+  const lastLine = kept.slice(kept.lastIndexOf("\n") + 1);
+  // Definitions stand one per line in a block of their own, after a blank line.
+  const separator = DEFINITION_HEAD_RE.test(lastLine) ? "\n" : "\n\n";
+  return kept + separator + definitionLine(id, text);
+}
+
+export function addNote(
+  body: string,
+  sentence: string,
+  text: string,
+  id: string = localDateId(),
+): NoteEdit | null {
+  const note = normalizeNoteText(text);
+  if (note === "") return null;
+  const attached = refsOfSentence(body, sentence);
+  let at: number;
+  if (attached.length > 0) {
+    at = refEnd(attached[attached.length - 1]);
+  } else {
+    const span = findFoldedRange(body, sentence);
+    if (!span) return null;
+    at = span.b;
+  }
+  const noteId = uniqueNoteId(body, id);
+  const withRef = `${body.slice(0, at)}[^${noteId}]${body.slice(at)}`;
+  return { body: appendNoteDefinition(withRef, noteId, note), id: noteId, note };
+}
+
+export function editNote(body: string, id: string, text: string): NoteEdit | null {
+  const ref = refById(body, id);
+  const definition = definitionById(body, id);
+  if (!ref && !definition) return null;
+  const note = normalizeNoteText(text);
+  if (note !== "") {
+    if (!definition) return { body: appendNoteDefinition(body, id, note), note };
+    if (definition.text === note) return null;
+    const line = definitionLine(id, note);
+    return { body: body.slice(0, definition.start) + line + body.slice(definition.end), note };
+  }
+  return { body: deleteNote(body, ref, definition), note: null };
+}
+
+// The later of the two goes first so that the earlier one's offsets still hold.
+function deleteNote(body: string, ref: NoteRef | null, definition: NoteDefinition | null): string {
+  const removeRef = (text: string) =>
+    ref ? text.slice(0, ref.pos) + text.slice(refEnd(ref)) : text;
+  const removeDefinition = (text: string) =>
+    definition ? removeRangeTidy(text, definition.start, definition.end) : text;
+  if (ref && definition && ref.pos >= definition.start && ref.pos <= definition.end) {
+    // A reference inside its own definition line goes with the line.
+    return removeDefinition(body);
+  }
+  if (definition && (!ref || definition.start > ref.pos)) return removeRef(removeDefinition(body));
+  return removeDefinition(removeRef(body));
+}
+
+function countLeading(text: string, ch: string): number {
+  let count = 0;
+  while (count < text.length && text[count] === ch) count++;
+  return count;
+}
+
+function countTrailing(text: string, ch: string): number {
+  let count = 0;
+  while (count < text.length && text[text.length - 1 - count] === ch) count++;
+  return count;
+}
+
+export function removeRangeTidy(body: string, start: number, end: number): string {
+  const cut = body[end] === "\n" ? end + 1 : end;
+  let before = body.slice(0, start);
+  const after = body.slice(cut);
+  if (after.trim() === "") {
+    const trailing = /\s*$/.exec(before)!;
+    const lineBreak = trailing[0].indexOf("\n");
+    if (lineBreak >= 0) before = before.slice(0, trailing.index + lineBreak);
+    return before;
+  }
+  const beforeBreaks = countTrailing(before, "\n");
+  const afterBreaks = countLeading(after, "\n");
+  // At most one blank line is left between what stood before and after the removed range.
+  if (beforeBreaks + afterBreaks > 2) {
+    const kept = before.slice(0, before.length - beforeBreaks);
+    before = kept + "\n".repeat(Math.max(0, 2 - afterBreaks));
+  }
+  return before + after;
+}
+
+export function refAt(body: string, pos: number): NoteRef | null {
+  return noteReferences(body).find((ref) => pos >= ref.pos && pos <= refEnd(ref)) ?? null;
+}
+
+export function refForJump(body: string, pos: number): NoteRef | null {
+  const refs = noteReferences(body);
+  if (refs.length === 0) return null;
+  return refAt(body, pos) ?? refs.find((ref) => ref.pos >= pos) ?? refs[0];
+}
+
+export function definitionAt(body: string, pos: number): NoteDefinition | null {
+  return noteDefinitions(body).find((def) => pos >= def.start && pos <= def.end) ?? null;
+}
+
+export function definitionById(body: string, id: string): NoteDefinition | null {
+  return noteDefinitions(body).find((def) => def.id === id) ?? null;
+}
+
+export function refById(body: string, id: string): NoteRef | null {
+  return noteReferences(body).find((ref) => ref.id === id) ?? null;
+}
+
+export function definitionTextStart(definition: NoteDefinition): number {
+  return Math.min(definition.start + definition.id.length + 5, definition.end);
+}

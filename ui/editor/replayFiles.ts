@@ -1,0 +1,98 @@
+// Replay files in an entry's own folder: entries/<YYYY>/<name>/replays/<startedAt>.jsonl, one file
+// per writing session, named after the session's start with every ":" written "-".
+import { entryBaseName } from "../journal/photos";
+import { ensureDir, listFiles, openDir, readText, removeDir, writeText, type DirHandle } from "../storage/storage";
+import { encodeReplayLines, parseReplayLines, type ReplayEvent } from "./replayRecorder";
+
+export const REPLAYS_DIR = "replays";
+const ENTRIES_DIR = "entries";
+const REPLAY_EXTENSION = ".jsonl";
+
+export interface EntryLocation {
+  year: string;
+  base: string;
+}
+
+export interface ReplayFileInfo {
+  filename: string;
+  startedAt: string;
+}
+
+/** Anything that names its entry file as the index does: year folder, "/", file name. */
+export interface EntryFileRef {
+  filename: string;
+}
+
+export function entryLocation(filename: string): EntryLocation {
+  const parts = filename.split("/");
+  if (parts.length !== 2 || parts[0] === "" || parts[1] === "") {
+    throw new Error(`Unexpected entry filename: ${filename}`);
+  }
+  return { year: parts[0], base: entryBaseName(parts[1]) };
+}
+
+export async function replaysDir(root: DirHandle, meta: EntryFileRef, create: boolean): Promise<DirHandle> {
+  const { year, base } = entryLocation(meta.filename);
+  return create
+    ? ensureDir(root, ENTRIES_DIR, year, base, REPLAYS_DIR)
+    : openDir(root, ENTRIES_DIR, year, base, REPLAYS_DIR);
+}
+
+export async function listReplayFiles(root: DirHandle, meta: EntryFileRef): Promise<string[]> {
+  try {
+    const names = await listFiles(await replaysDir(root, meta, false), (name) => name.endsWith(REPLAY_EXTENSION));
+    return names.sort();
+  } catch {
+    return [];
+  }
+}
+
+export async function readReplayFile(root: DirHandle, meta: EntryFileRef, filename: string): Promise<ReplayEvent[]> {
+  return parseReplayLines(await readText(await replaysDir(root, meta, false), filename));
+}
+
+export async function writeReplayFile(
+  root: DirHandle,
+  meta: EntryFileRef,
+  filename: string,
+  events: readonly ReplayEvent[],
+): Promise<void> {
+  if (events.length === 0) return;
+  await writeText(await replaysDir(root, meta, true), filename, encodeReplayLines(events));
+}
+
+export async function deleteReplays(root: DirHandle, meta: EntryFileRef): Promise<void> {
+  try {
+    const { year, base } = entryLocation(meta.filename);
+    const assets = await ensureDir(root, ENTRIES_DIR, year, base);
+    await removeDir(assets, REPLAYS_DIR);
+  } catch {
+    // Removing never fails: a folder that could not be reached has nothing to remove.
+  }
+}
+
+export function replayFileName(startedAt: string): string {
+  return startedAt.replace(/:/g, "-") + REPLAY_EXTENSION;
+}
+
+// The time part of a name reads HH-MM-SS.mmm followed by the offset, +HH-MM or -HH-MM; the "-"
+// right after the seconds is the sign of a negative offset and stays.
+const NAMED_TIME_RE = /^(\d{2})-(\d{2})-(\d{2}(?:\.\d+)?)(.*)$/;
+
+export function replayFileInfo(filename: string): ReplayFileInfo {
+  const stem = filename.endsWith(REPLAY_EXTENSION) ? filename.slice(0, -REPLAY_EXTENSION.length) : filename;
+  const t = stem.indexOf("T");
+  if (t < 0) return { filename, startedAt: stem };
+  const date = stem.slice(0, t);
+  const rest = stem.slice(t + 1);
+  const match = NAMED_TIME_RE.exec(rest);
+  let time: string;
+  if (match) {
+    const [, hours, minutes, seconds, offset] = match;
+    const sign = offset.startsWith("-") ? "-" : "";
+    time = `${hours}:${minutes}:${seconds}${sign}${offset.slice(sign.length).replace(/-/g, ":")}`;
+  } else {
+    time = rest.replace(/-/g, ":");
+  }
+  return { filename, startedAt: `${date}T${time}` };
+}

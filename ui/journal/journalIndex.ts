@@ -1,0 +1,265 @@
+// The journal index, meta/index.json: one record per entry, loaded once, held by the root as the
+// one list of records, changed by pure list operations and written back whole. The entry files
+// stay the truth: the index can be rebuilt from them alone.
+import {
+  dirExists,
+  ensureDir,
+  listFiles,
+  openDir,
+  readText,
+  scanMarkdown,
+  writeText,
+  type DirHandle,
+} from "../storage/storage";
+import { indexHighlights } from "../editor/foldMap";
+import {
+  dateFromFilename,
+  entryFilename,
+  fileFrontMatterValue,
+  markdownToPlain,
+  newId,
+  parseEntry,
+  serializeEntry,
+  toLocalIso,
+  type Entry,
+} from "./entryFormat";
+
+export interface EntryMeta {
+  id: string;
+  filename: string;
+  created: string;
+  modified: string;
+  source: string;
+  preview: string;
+  hasPhotos: boolean;
+  highlights?: string[];
+}
+
+export interface IndexFile {
+  version: number;
+  metas: EntryMeta[];
+}
+
+export interface RebuildResult {
+  metas: EntryMeta[];
+  scanned: number;
+  adopted: number;
+  duplicates: number;
+}
+
+export const META_DIR = "meta";
+export const INDEX_FILE = "index.json";
+export const ENTRIES_DIR = "entries";
+export const INDEX_VERSION = 2;
+
+const PREVIEW_MAX = 150;
+
+export class IndexReadError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = "IndexReadError";
+  }
+}
+
+// Records of the older bare-array form were written with escapes and addresses in their previews.
+function cleanLegacyPreview(preview: string): string {
+  return preview
+    .replace(/\\([^\n])/g, "$1")
+    .replace(/https?:\/\/\S+/g, "")
+    .replace(/\s{2,}/g, " ")
+    .trim();
+}
+
+function cleanLegacyRecord(record: EntryMeta): EntryMeta {
+  const preview: unknown = record.preview;
+  return typeof preview === "string" && preview !== ""
+    ? { ...record, preview: cleanLegacyPreview(preview) }
+    : { ...record };
+}
+
+function isRecord(value: unknown): value is EntryMeta {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+export async function readIndex(root: DirHandle): Promise<EntryMeta[]> {
+  const metaDir = await openDir(root, META_DIR);
+  let text: string;
+  try {
+    text = await readText(metaDir, INDEX_FILE);
+  } catch {
+    const listed = await listFiles(metaDir, (name) => name === INDEX_FILE);
+    if (listed.length === 0) return [];
+    throw new IndexReadError("meta/index.json exists but could not be read");
+  }
+  let data: unknown;
+  try {
+    data = JSON.parse(text);
+  } catch {
+    throw new IndexReadError("meta/index.json is not valid JSON");
+  }
+  // A record that is not an object would break every view that lists the journal; the index-error
+  // screen, which offers the rebuild, is the better place to land.
+  if (Array.isArray(data) && data.every(isRecord)) return data.map(cleanLegacyRecord);
+  if (isRecord(data)) {
+    const metas: unknown = (data as unknown as Partial<IndexFile>).metas;
+    if (Array.isArray(metas) && metas.every(isRecord)) return metas;
+  }
+  throw new IndexReadError("meta/index.json has an unrecognised shape");
+}
+
+// The folder check before each write is itself a request to the host, and answers may come back
+// in any order; without a queue an older list could land after a newer one and undo its changes.
+const indexWritesInFlight = new Map<string, Promise<void>>();
+
+export function writeIndex(root: DirHandle, list: readonly EntryMeta[]): Promise<void> {
+  const text = JSON.stringify({ version: INDEX_VERSION, metas: [...list] } satisfies IndexFile);
+  const key = root.dir.path;
+  const previous = indexWritesInFlight.get(key) ?? Promise.resolve();
+  const current = previous.then(async () => {
+    const metaDir = await ensureDir(root, META_DIR);
+    await writeText(metaDir, INDEX_FILE, text);
+  });
+  const settled = current.catch(() => undefined);
+  indexWritesInFlight.set(key, settled);
+  void settled.then(() => {
+    if (indexWritesInFlight.get(key) === settled) indexWritesInFlight.delete(key);
+  });
+  return current;
+}
+
+function previewOf(body: string): string {
+  const plain = markdownToPlain(body);
+  return plain.length > PREVIEW_MAX ? `${plain.slice(0, PREVIEW_MAX)}…` : plain;
+}
+
+export function makeEntryMeta(entry: Entry, filename: string): EntryMeta {
+  return {
+    id: entry.id,
+    filename,
+    created: entry.created,
+    modified: entry.modified,
+    source: entry.source,
+    preview: previewOf(entry.body),
+    hasPhotos: entry.photos.length > 0,
+    highlights: indexHighlights(entry.body),
+  };
+}
+
+export function upsertMeta(
+  list: readonly EntryMeta[],
+  entry: Entry,
+  filename: string,
+): EntryMeta[] {
+  const record = makeEntryMeta(entry, filename);
+  const at = list.findIndex((meta) => meta.id === entry.id);
+  if (at < 0) return [...list, record];
+  const next = [...list];
+  next[at] = record;
+  return next;
+}
+
+export function removeMeta(list: readonly EntryMeta[], id: string): EntryMeta[] {
+  return list.filter((meta) => meta.id !== id);
+}
+
+const SAFE_SEGMENT_RE = /^(?!\.{1,2}$)[^/\\\0]+$/;
+
+// An index filename is "<year>/<file name>" relative to entries/. The index is a file the user may
+// edit or sync from elsewhere, so a record that names anything else fails here, for that record,
+// rather than reaching outside the entries folder.
+export function splitEntryFilename(filename: string): { year: string; name: string } {
+  const segments = typeof filename === "string" ? filename.split("/") : [];
+  if (segments.length !== 2 || !segments.every((segment) => SAFE_SEGMENT_RE.test(segment))) {
+    throw new Error(
+      `The index names an entry file outside the year folders: ${JSON.stringify(filename)}`,
+    );
+  }
+  return { year: segments[0], name: segments[1] };
+}
+
+function entryFolderName(fileName: string): string {
+  return fileName.endsWith(".md") ? fileName.slice(0, -3) : fileName;
+}
+
+const FREE_NAME_ATTEMPTS = 64;
+
+// Names carry only the second they were made in and four random digits, so entries created in one
+// burst (an import) can draw a name that is already taken; a new suffix is drawn until neither the
+// file nor the entry's own folder exists, so no entry ever overwrites another.
+export async function freeEntryFilename(
+  root: DirHandle,
+  created: string | Date,
+  options: { suffix?: string; taken?: ReadonlySet<string> } = {},
+): Promise<string> {
+  for (let attempt = 0; attempt < FREE_NAME_ATTEMPTS; attempt++) {
+    const name = entryFilename(created, attempt === 0 ? options.suffix : undefined);
+    if (options.taken?.has(name)) continue;
+    const yearDir = await openDir(root, ENTRIES_DIR, name.slice(0, 4));
+    if (await dirExists(yearDir, name)) continue;
+    if (await dirExists(yearDir, entryFolderName(name))) continue;
+    return name;
+  }
+  throw new Error(`No free entry file name for ${String(created)}`);
+}
+
+export async function backfillHighlights(
+  root: DirHandle,
+  list: readonly EntryMeta[],
+): Promise<EntryMeta[] | null> {
+  if (list.every((meta) => "highlights" in meta)) return null;
+  const entriesDir = await ensureDir(root, ENTRIES_DIR);
+  const next = [...list];
+  for (let at = 0; at < next.length; at++) {
+    const meta = next[at];
+    if ("highlights" in meta) continue;
+    let highlights: string[];
+    try {
+      const { year, name } = splitEntryFilename(meta.filename);
+      highlights = indexHighlights(parseEntry(await readText(entriesDir, [year, name])).body);
+    } catch {
+      highlights = [];
+    }
+    next[at] = { ...meta, highlights };
+  }
+  return next;
+}
+
+const YEAR_FILE_RE = /^\d{4}\/[^/]+\.md$/;
+
+export async function rebuildIndexFromFiles(root: DirHandle): Promise<RebuildResult> {
+  const result: RebuildResult = { metas: [], scanned: 0, adopted: 0, duplicates: 0 };
+  if (!(await dirExists(root, ENTRIES_DIR))) return result;
+  const entriesDir = await openDir(root, ENTRIES_DIR);
+  const files = await scanMarkdown(entriesDir);
+  const byId = new Map<string, EntryMeta>();
+  for (const file of files) {
+    if (!YEAR_FILE_RE.test(file.path)) continue;
+    result.scanned++;
+    const [year, name] = file.path.split("/");
+    const entry = parseEntry(file.text);
+    // An empty id is as good as none: left in place, every such file would count as one entry
+    // and all but one would drop out of the journal.
+    if (!fileFrontMatterValue(file.text, "id")) {
+      const modifiedAt = toLocalIso(new Date(file.lastModified));
+      if (entry.id === "") entry.id = newId();
+      if (fileFrontMatterValue(file.text, "created") === undefined) {
+        entry.created = dateFromFilename(name) ?? modifiedAt;
+      }
+      entry.modified = modifiedAt;
+      const yearDir = await ensureDir(entriesDir, year);
+      await writeText(yearDir, name, serializeEntry(entry));
+      result.adopted++;
+    }
+    const record = makeEntryMeta(entry, file.path);
+    const held = byId.get(entry.id);
+    if (held) {
+      result.duplicates++;
+      // Replacing a key's value keeps its place in the map, so the later copy takes the first's.
+      if (record.modified > held.modified) byId.set(entry.id, record);
+    } else {
+      byId.set(entry.id, record);
+    }
+  }
+  result.metas = [...byId.values()].sort((x, y) => x.created.localeCompare(y.created));
+  return result;
+}

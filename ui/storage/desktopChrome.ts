@@ -1,0 +1,40 @@
+// Hides the window's native menu bar while the user writes (the writing views mark the page's root
+// element) or reads with the reading view's top bar tucked away. Only changes reach the host, one
+// call at a time, in the order they happened.
+import { invoke } from "./bridge";
+
+const WRITE_CHROME_ATTRIBUTE = "data-write-chrome-hidden";
+
+let writeChromeHidden = false;
+let readerChromeHidden = false;
+let lastMenuHidden: boolean | null = null;
+let menuCallChain: Promise<void> = Promise.resolve();
+let rootObserver: MutationObserver | null = null;
+
+export function installDesktopChrome(): void {
+  if (rootObserver) return;
+  const root = document.documentElement;
+  rootObserver = new MutationObserver(() => {
+    writeChromeHidden = root.hasAttribute(WRITE_CHROME_ATTRIBUTE);
+    syncMenuBar();
+  });
+  rootObserver.observe(root, { attributes: true, attributeFilter: [WRITE_CHROME_ATTRIBUTE] });
+}
+
+export function setReaderChromeHidden(hidden: boolean): void {
+  readerChromeHidden = hidden;
+  syncMenuBar();
+}
+
+export function syncMenuBar(): void {
+  const hidden = writeChromeHidden || readerChromeHidden;
+  if (hidden === lastMenuHidden) return;
+  // Recorded before the call: a failed call is not retried until the wanted state changes again.
+  lastMenuHidden = hidden;
+  menuCallChain = menuCallChain
+    .then(() => invoke("set_menu_hidden", { hidden }))
+    .then(
+      () => undefined,
+      () => undefined,
+    );
+}

@@ -1,0 +1,58 @@
+// The host's file-system commands as typed calls. Paths are absolute; every failure rejects with
+// the host's error text.
+import { invoke, invokeBytes, invokeWithBytes } from "./bridge";
+
+export interface HostDirEntry {
+  name: string;
+  isFile: boolean;
+  isDirectory: boolean;
+  isSymlink: boolean;
+}
+
+export interface HostFileInfo {
+  isFile: boolean;
+  isDirectory: boolean;
+  size: number;
+  // Milliseconds since the epoch, or null when the host cannot tell.
+  mtime: number | null;
+}
+
+export function exists(path: string): Promise<boolean> {
+  return invoke<boolean>("plugin:fs|exists", { path });
+}
+
+export async function mkdir(path: string, recursive: boolean): Promise<void> {
+  await invoke("plugin:fs|mkdir", { path, options: { recursive } });
+}
+
+export function readDir(path: string): Promise<HostDirEntry[]> {
+  return invoke<HostDirEntry[]>("plugin:fs|read_dir", { path });
+}
+
+export function readFile(path: string): Promise<Uint8Array> {
+  return invokeBytes("plugin:fs|read_file", { path });
+}
+
+export function readTextFile(path: string): Promise<Uint8Array> {
+  return invokeBytes("plugin:fs|read_text_file", { path });
+}
+
+export async function writeFile(path: string, bytes: Uint8Array): Promise<void> {
+  await invokeWithBytes("plugin:fs|write_file", { path }, bytes);
+}
+
+export async function writeTextFile(path: string, bytes: Uint8Array): Promise<void> {
+  await invokeWithBytes("plugin:fs|write_text_file", { path }, bytes);
+}
+
+export async function rename(oldPath: string, newPath: string): Promise<void> {
+  await invoke("plugin:fs|rename", { oldPath, newPath });
+}
+
+export async function remove(path: string, recursive: boolean): Promise<void> {
+  await invoke("plugin:fs|remove", { path, options: { recursive } });
+}
+
+export function stat(path: string): Promise<HostFileInfo> {
+  return invoke<HostFileInfo>("plugin:fs|stat", { path });
+}

@@ -1,0 +1,242 @@
+// The journal folder as the interface sees it: folder handles, the path convention, atomic writes,
+// which failures reach the caller and which are swallowed, the Markdown walk, and the one shared
+// context that carries the journal to every view.
+//
+// Names and paths: a `name` is one file name, or a list of segments whose last one is the file
+// ("2024", "2024-05-01_101500_ab12.md"), which is how an index filename relative to entries/ is
+// passed. Folder `segments` may likewise be given one by one or as lists. Every segment is one
+// name: ".", "..", and anything holding "/" or "\" is refused, so a crafted name in a journal file
+// can never reach outside the folder it is meant for.
+import { createContext, useContext } from "react";
+import type { EntryMeta } from "../journal/journalIndex";
+import * as hostFs from "./hostFs";
+
+export interface DesktopDir {
+  path: string;
+}
+
+export interface DirHandle {
+  kind: "desktop";
+  dir: DesktopDir;
+}
+
+export const PATH_SEPARATOR = "/";
+export const TMP_SUFFIX = ".nimbrel-tmp";
+
+export interface ScannedMarkdownFile {
+  path: string;
+  text: string;
+  lastModified: number;
+}
+
+type Name = string | readonly string[];
+type Segments = Array<string | readonly string[]>;
+
+export function joinPath(base: string, ...segments: string[]): string {
+  let path = base;
+  for (const segment of segments) {
+    if (segment === "") continue;
+    path = path.endsWith(PATH_SEPARATOR) ? path + segment : path + PATH_SEPARATOR + segment;
+  }
+  return path;
+}
+
+const HOME_PREFIX = /^\/(?:Users|home)\/[^/]+(?=\/|$)/;
+
+export function abbreviateHome(path: string): string {
+  return path.replace(HOME_PREFIX, "~");
+}
+
+export function folderDisplayName(handle: DirHandle): string {
+  return abbreviateHome(handle.dir.path);
+}
+
+export function desktopHandle(path: string): DirHandle {
+  return { kind: "desktop", dir: { path } };
+}
+
+function checkSegment(segment: string): void {
+  if (
+    segment === "" ||
+    segment === "." ||
+    segment === ".." ||
+    segment.includes("/") ||
+    segment.includes("\\")
+  ) {
+    throw new Error(`Refused file or folder name ${JSON.stringify(segment)}`);
+  }
+}
+
+function folderPath(handle: DirHandle, segments: Segments): string {
+  const flat = segments.flat();
+  // An empty folder segment adds nothing to the path, so it is harmless and allowed.
+  for (const segment of flat) if (segment !== "") checkSegment(segment);
+  return joinPath(handle.dir.path, ...flat);
+}
+
+function targetPath(handle: DirHandle, name: Name): string {
+  const parts = typeof name === "string" ? [name] : [...name];
+  if (parts.length === 0) throw new Error("Refused an empty file name");
+  parts.forEach(checkSegment);
+  return joinPath(handle.dir.path, ...parts);
+}
+
+// Writes of one target share its temporary name, and the host runs requests in parallel, so a
+// second write of the same path waits until the first has renamed (or failed).
+const writesInFlight = new Map<string, Promise<void>>();
+
+export function writeAtomically(
+  path: string,
+  write: (temporaryPath: string) => Promise<void> | void,
+): Promise<void> {
+  const previous = writesInFlight.get(path) ?? Promise.resolve();
+  const current = previous.then(() => replaceThroughTemporary(path, write));
+  const settled = current.catch(() => undefined);
+  writesInFlight.set(path, settled);
+  void settled.then(() => {
+    if (writesInFlight.get(path) === settled) writesInFlight.delete(path);
+  });
+  return current;
+}
+
+async function replaceThroughTemporary(
+  path: string,
+  write: (temporaryPath: string) => Promise<void> | void,
+): Promise<void> {
+  const temporaryPath = path + TMP_SUFFIX;
+  try {
+    await write(temporaryPath);
+    await hostFs.rename(temporaryPath, path);
+  } catch (error) {
+    await hostFs.remove(temporaryPath, false).catch(() => undefined);
+    throw error;
+  }
+}
+
+export async function ensureDir(handle: DirHandle, ...segments: Segments): Promise<DirHandle> {
+  const path = folderPath(handle, segments);
+  if (!(await hostFs.exists(path))) await hostFs.mkdir(path, true);
+  return desktopHandle(path);
+}
+
+export async function openDir(handle: DirHandle, ...segments: Segments): Promise<DirHandle> {
+  return desktopHandle(folderPath(handle, segments));
+}
+
+export async function writeText(handle: DirHandle, name: Name, text: string): Promise<void> {
+  const path = targetPath(handle, name);
+  // Encoding as UTF-8 turns unpaired surrogates into U+FFFD.
+  const bytes = new TextEncoder().encode(text);
+  await writeAtomically(path, (temporaryPath) => hostFs.writeTextFile(temporaryPath, bytes));
+}
+
+function decodeText(bytes: Uint8Array): string {
+  // Invalid sequences become U+FFFD and a leading byte-order mark is dropped.
+  return new TextDecoder("utf-8").decode(bytes);
+}
+
+export async function readText(handle: DirHandle, name: Name): Promise<string> {
+  return decodeText(await hostFs.readTextFile(targetPath(handle, name)));
+}
+
+export async function removeFile(handle: DirHandle, name: Name): Promise<void> {
+  try {
+    const path = targetPath(handle, name);
+    if (await hostFs.exists(path)) await hostFs.remove(path, false);
+  } catch {
+    // Removing only tidies up; a leftover file harms nothing.
+  }
+}
+
+export async function writeBlob(handle: DirHandle, name: Name, blob: Blob): Promise<void> {
+  const path = targetPath(handle, name);
+  const bytes = new Uint8Array(await blob.arrayBuffer());
+  await writeAtomically(path, (temporaryPath) => hostFs.writeFile(temporaryPath, bytes));
+}
+
+export async function readBlob(handle: DirHandle, name: Name): Promise<Blob> {
+  const bytes = await hostFs.readFile(targetPath(handle, name));
+  return new Blob([bytes as Uint8Array<ArrayBuffer>]);
+}
+
+export async function removeDir(handle: DirHandle, name: Name): Promise<void> {
+  try {
+    const path = targetPath(handle, name);
+    if (await hostFs.exists(path)) await hostFs.remove(path, true);
+  } catch {
+    // Removing only tidies up; a leftover folder harms nothing.
+  }
+}
+
+// The desktop host grants every path, so there is never anything to ask.
+export async function requestPermission(_handle: DirHandle): Promise<"granted"> {
+  return "granted";
+}
+
+export async function listFiles(
+  handle: DirHandle,
+  accept?: (name: string) => boolean,
+): Promise<string[]> {
+  try {
+    const entries = await hostFs.readDir(handle.dir.path);
+    return entries
+      .filter((entry) => entry.isFile && entry.name !== "" && (!accept || accept(entry.name)))
+      .map((entry) => entry.name);
+  } catch {
+    return [];
+  }
+}
+
+export async function dirExists(handle: DirHandle, name: Name): Promise<boolean> {
+  try {
+    return await hostFs.exists(targetPath(handle, name));
+  } catch {
+    return false;
+  }
+}
+
+export async function scanMarkdown(handle: DirHandle): Promise<ScannedMarkdownFile[]> {
+  const found: ScannedMarkdownFile[] = [];
+  await scanFolder(handle.dir.path, "", found);
+  return found;
+}
+
+async function scanFolder(path: string, prefix: string, found: ScannedMarkdownFile[]) {
+  const entries = await hostFs.readDir(path);
+  for (const entry of entries) {
+    // Links are not followed: a link back up the tree would never end the walk.
+    if (entry.name === "" || entry.isSymlink) continue;
+    const relativePath = prefix === "" ? entry.name : `${prefix}/${entry.name}`;
+    const entryPath = joinPath(path, entry.name);
+    if (entry.isFile && entry.name.endsWith(".md")) {
+      const text = decodeText(await hostFs.readTextFile(entryPath));
+      found.push({ path: relativePath, text, lastModified: await modificationTime(entryPath) });
+    } else if (entry.isDirectory) {
+      await scanFolder(entryPath, relativePath, found);
+    }
+  }
+}
+
+async function modificationTime(path: string): Promise<number> {
+  try {
+    const info = await hostFs.stat(path);
+    if (typeof info.mtime === "number" && Number.isFinite(info.mtime)) return info.mtime;
+  } catch {
+    // Falls through to now: a file that was read a moment ago is as good as new.
+  }
+  return Date.now();
+}
+
+export interface StorageContextValue {
+  root: DirHandle;
+  index: EntryMeta[];
+  reloadIndex: () => Promise<void>;
+}
+
+export const StorageContext = createContext<StorageContextValue | null>(null);
+
+export function useStorage(): StorageContextValue {
+  const value = useContext(StorageContext);
+  if (!value) throw new Error("useStorage must be used within StorageContext.Provider");
+  return value;
+}
