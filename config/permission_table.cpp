@@ -1,18 +1,20 @@
 #include "config/permission_table.h"
 
-#include <initializer_list>
 #include <string_view>
-#include <utility>
+#include <vector>
 
 namespace config {
 
 namespace {
 
-using Commands = std::initializer_list<std::string_view>;
-
 // The core services' default sets; the window set holds queries and the maximize toggle only, so
 // the interface can neither move, resize, focus, hide nor close its window.
-const std::initializer_list<std::pair<std::string_view, Commands>> granted_commands{
+struct ServiceGrants {
+    std::string_view service;
+    std::vector<std::string_view> commands;
+};
+
+const std::vector<ServiceGrants> granted_commands{
     {"app", {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "supports_multiple_windows",
              "version", "shell_version"}},
     {"dialog", {"message", "open", "save"}},

@@ -77,6 +77,8 @@ void host_main() { run(); }
 
 void run() {
     auto windows = std::make_shared<HostWindows>();
+    shell::WindowStateOptions window_state;
+    window_state.state_flags = shell::state_all;  // size, position, maximized, visible, decorations, full screen
     shell::Builder builder;
     builder.opener(shell::OpenerOptions{.open_links_on_click = true})
         .invoke_handler([windows](const shell::CommandRequest& request, const shell::Reply& reply) {
@@ -85,7 +87,7 @@ void run() {
         .file_system()
         .dialog()
         .settings_store()
-        .window_state(shell::WindowStateOptions{.state_flags = shell::state_all})
+        .window_state(std::move(window_state))
         .setup(&setup_application);
 
     shell::AppContext context = build_context_on_large_stack();

@@ -53,6 +53,10 @@ public:
         : context_(std::move(context)), folders_(std::move(folders)), native_(native),
           pool_(std::make_unique<WorkerPool>(WorkerPool::default_thread_count())),
           timer_(std::make_unique<TimerThread>(*pool_)), events_(native, window_labels(context_)) {
+        // The shell's own services are always there, whether or not this shell implements a
+        // given command of theirs.
+        for (const auto* service : {"app", "event", "image", "menu", "path", "resources", "tray", "webview", "window"})
+            registry_.declare_service(service);
         register_app_commands(registry_, context_.identity);
         register_path_commands(registry_);
         events_.register_commands(registry_);

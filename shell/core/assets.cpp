@@ -41,29 +41,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 26> media_ty
     {"xml", "application/xml"},
 }};
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The asset key a request path names: no query or fragment, escapes decoded, no trailing "/".
+// The asset key a request path names: absolute, no trailing "/".
 std::string asset_key(std::string_view request_path) {
-    request_path = request_path.substr(0, request_path.find_first_of("?#"));
-    std::string key;
-    for (std::size_t i = 0; i < request_path.size(); ++i) {
-        if (request_path[i] == '%' && i + 2 < request_path.size()) {
-            const int high = hex_value(request_path[i + 1]);
-            const int low = hex_value(request_path[i + 2]);
-            if (high >= 0 && low >= 0) {
-                key += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        key += request_path[i];
-    }
+    std::string key(request_path);
     if (!key.starts_with('/')) key.insert(key.begin(), '/');
     while (!key.empty() && key.back() == '/') key.pop_back();
     return key;

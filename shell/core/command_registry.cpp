@@ -20,6 +20,8 @@ const CommandHandler* CommandRegistry::find(std::string_view key) const {
     return found == handlers_.end() ? nullptr : &found->second;
 }
 
+void CommandRegistry::declare_service(std::string_view service) { services_.emplace(service); }
+
 bool CommandRegistry::has_service(std::string_view service) const { return services_.contains(service); }
 
 }  // namespace shell

@@ -20,6 +20,8 @@ class CommandRegistry {
 public:
     // Adds "plugin:<service>|<command>".
     void add(std::string_view service, std::string_view command, CommandHandler handler);
+    // A service that is present even where it implements none of its commands.
+    void declare_service(std::string_view service);
     const CommandHandler* find(std::string_view key) const;
     bool has_service(std::string_view service) const;
 

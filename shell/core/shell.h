@@ -1,6 +1,11 @@
 #pragma once
 // The shell: the ordered list of services the host registers, and the built application that the
 // native front end drives. No GTK in here.
+//
+// Changed: no public signature changed. Builder gained private members. Two contracts are now
+// written down: Application::window_created shows and focuses the window after restoring it
+// (create windows hidden and let it show them; it shows them even when a restore step fails), and
+// Application::serve_asset takes the percent-decoded request path without a query.
 #include <functional>
 #include <memory>
 #include <string>
@@ -107,6 +112,7 @@ public:
     // Main thread. Application commands are answered synchronously; platform commands are checked
     // against the permission table and run on the worker pool; `reply` may run on any thread.
     virtual void dispatch(CommandRequest request, Reply reply) = 0;
+    // `path` is the request's path, percent-decoded, without query or fragment.
     virtual AssetResponse serve_asset(std::string_view path) const = 0;
     // Window-state persistence, main thread.
     // Restores the saved state (when the window-state service is registered), then shows and

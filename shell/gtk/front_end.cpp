@@ -72,9 +72,12 @@ Result<void> FrontEnd::run(Application& app) {
     // No worker may stay blocked on a loop that is gone, and none may reach the window once the
     // exit handlers have read it.
     calls_.shut_down();
-    std::vector<NativeWindow*> open_windows;
-    if (main_window_) open_windows.push_back(&main_window_->native());
-    app.exit(open_windows);
+    // A start-up that failed stops there: the exit handlers belong to a program that ran.
+    if (!start_up_failure_) {
+        std::vector<NativeWindow*> open_windows;
+        if (main_window_) open_windows.push_back(&main_window_->native());
+        app.exit(open_windows);
+    }
     services_.attach(nullptr, nullptr);
     main_window_.reset();
     if (start_up_failure_) return *start_up_failure_;

@@ -31,7 +31,7 @@ public:
     MainThreadCalls& main_thread() { return calls_; }
 
     // Runs the loop until the user quits. An error means start-up failed at the first ready event
-    // (window, web view or setup hook); the exit handlers have run either way.
+    // (window, web view or setup hook), and then the exit handlers do not run.
     Result<void> run(Application& app);
 
     // Main thread. Hides or shows again the menu bar of the window `label`; nothing happens to a

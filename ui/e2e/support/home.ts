@@ -20,13 +20,14 @@ export interface UserHome {
 
 const createdHomes = new Set<string>();
 
+// Outside a test run (a benchmark) nobody else removes the homes.
 process.once("exit", () => {
   if (process.env.NIMBREL_E2E_KEEP_HOMES) return;
   for (const home of createdHomes) rmSync(home, { recursive: true, force: true });
 });
 
 export function prepareHome(reuse?: string): UserHome {
-  const home = reuse ?? mkdtempSync(join(tmpdir(), "nimbrel-e2e-"));
+  const home = reuse ?? mkdtempSync(join(process.env.NIMBREL_E2E_RUN_DIR ?? tmpdir(), "nimbrel-e2e-"));
   if (!reuse) createdHomes.add(home);
   const layout: UserHome = {
     home,

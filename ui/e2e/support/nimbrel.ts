@@ -218,6 +218,10 @@ export function programPid(session: NimbrelSession): number {
   return internalsOf(session).programPid;
 }
 
+export function isProgramRunning(session: NimbrelSession): boolean {
+  return isAlive(internalsOf(session).programPid);
+}
+
 export function sessionEnv(session: NimbrelSession): NodeJS.ProcessEnv {
   return { ...internalsOf(session).env };
 }

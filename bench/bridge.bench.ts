@@ -1,0 +1,116 @@
+// The bridge's costs in the real program: the round trip of a small command and the transfer of a
+// 10 MB file each way, measured inside the page with the interface's own kind of request.
+// Run it with bench/run.sh; it prints figures and asserts nothing.
+import { inPage, startNimbrel } from "../ui/e2e/support/nimbrel";
+
+// The page's clock ticks in whole milliseconds, so small calls are timed in batches.
+const smallCalls = 1000;
+const batch = 20;
+const transferRounds = 5;
+const transferBytes = 10 * 1024 * 1024;
+
+interface Timings {
+  roundTrip: { appCommand: number[]; fileCommand: number[] };
+  write: number[];
+  read: number[];
+  readBack: { length: number; same: boolean };
+}
+
+// Runs in the page: every request is sent exactly as the interface's bridge client sends it.
+const measure = `async (_load, smallCalls, batch, rounds, bytes, folder) => {
+  const address = (command, query) =>
+    "ipc://localhost/" + encodeURIComponent(command) + (query ? "?args=" + encodeURIComponent(JSON.stringify(query)) : "");
+  const call = async (command, args) => {
+    const response = await fetch(address(command), {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify(args),
+    });
+    if (!response.ok) throw new Error(command + ": " + (await response.text()));
+    return response;
+  };
+  const timed = async (work) => {
+    const start = performance.now();
+    await work();
+    return performance.now() - start;
+  };
+
+  const perCall = async (command, args) => {
+    const samples = [];
+    for (let done = 0; done < smallCalls; done += batch) {
+      const elapsed = await timed(async () => {
+        for (let i = 0; i < batch; i++) await (await call(command, args)).text();
+      });
+      samples.push(elapsed / batch);
+    }
+    return samples;
+  };
+  const appCommand = await perCall("set_traffic_lights_hidden", { hidden: false });
+  const fileCommand = await perCall("plugin:fs|exists", { path: folder });
+
+  const data = new Uint8Array(bytes);
+  for (let offset = 0; offset < bytes; offset += 65536) crypto.getRandomValues(data.subarray(offset, offset + 65536));
+  const path = folder + "/ten-megabytes.bin";
+  const write = [];
+  const read = [];
+  let readBack = new Uint8Array(0);
+  for (let round = 0; round < rounds; round++) {
+    write.push(await timed(async () => {
+      const response = await fetch(address("plugin:fs|write_file", { path }), {
+        method: "POST",
+        headers: { "Content-Type": "application/octet-stream" },
+        body: data,
+      });
+      if (!response.ok) throw new Error("write_file: " + (await response.text()));
+    }));
+    read.push(await timed(async () => {
+      readBack = new Uint8Array(await (await call("plugin:fs|read_file", { path })).arrayBuffer());
+    }));
+  }
+  let same = readBack.length === data.length;
+  for (let i = 0; same && i < data.length; i += 4099) same = readBack[i] === data[i];
+  return { roundTrip: { appCommand, fileCommand }, write, read, readBack: { length: readBack.length, same } };
+}`;
+
+function percentile(samples: number[], fraction: number): number {
+  const sorted = [...samples].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(fraction * sorted.length))];
+}
+
+const ms = (value: number) => `${value.toFixed(value < 10 ? 2 : 0)} ms`;
+const megabytesPerSecond = (milliseconds: number) => `${(transferBytes / 1024 / 1024 / (milliseconds / 1000)).toFixed(1)} MB/s`;
+
+async function main(): Promise<void> {
+  const session = await startNimbrel({ page: "e2e/harness.html" });
+  try {
+    const timings = await inPage<Timings>(session, measure, smallCalls, batch, transferRounds, transferBytes, session.home);
+    if (!timings.readBack.same || timings.readBack.length !== transferBytes)
+      throw new Error(`read_file gave back ${timings.readBack.length} bytes that differ from those written`);
+
+    console.log(`bridge round trip, ${smallCalls} calls in sequence, per call over batches of ${batch} (median / 95th percentile):`);
+    for (const [name, samples] of [
+      ["application command (main thread)", timings.roundTrip.appCommand],
+      ["plugin:fs|exists (worker pool)", timings.roundTrip.fileCommand],
+    ] as const) {
+      console.log(`  ${name.padEnd(36)} ${ms(percentile(samples, 0.5))} / ${ms(percentile(samples, 0.95))}`);
+    }
+    console.log(`10 MB through the bridge, ${transferRounds} rounds (median, min):`);
+    for (const [name, samples] of [
+      ["write_file", timings.write],
+      ["read_file", timings.read],
+    ] as const) {
+      const median = percentile(samples, 0.5);
+      console.log(`  ${name.padEnd(36)} ${ms(median)} (${megabytesPerSecond(median)}), min ${ms(Math.min(...samples))}`);
+    }
+  } finally {
+    await session.stop();
+  }
+}
+
+main().then(
+  () => process.exit(0),
+  (error: unknown) => {
+    console.error(error instanceof Error ? error.message : error);
+    process.exit(1);
+  },
+);

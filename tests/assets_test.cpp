@@ -1,0 +1,94 @@
+// Serving the embedded interface: the fallback chain, media types and the policy header.
+#include <deque>
+
+#include <brotli/encode.h>
+
+#include <gtest/gtest.h>
+
+#include "shell/core/assets.h"
+
+namespace {
+
+class EmbeddedAssets : public testing::Test {
+protected:
+    void add(const std::string& path, const std::string& content) {
+        auto& stored = compressed_.emplace_back(BrotliEncoderMaxCompressedSize(content.size()), '\0');
+        std::size_t size = stored.size();
+        ASSERT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, content.size(),
+                                          reinterpret_cast<const std::uint8_t*>(content.data()), &size,
+                                          reinterpret_cast<std::uint8_t*>(stored.data())));
+        stored.resize(size);
+        context.assets.files[path] = {reinterpret_cast<const unsigned char*>(stored.data()), stored.size()};
+    }
+    shell::AssetResponse serve(std::string_view path) const { return shell::serve_embedded_asset(context, path); }
+    static std::string header(const shell::AssetResponse& response, const std::string& name) {
+        for (const auto& [key, value] : response.headers)
+            if (key == name) return value;
+        return "(none)";
+    }
+
+    shell::AppContext context;
+
+private:
+    std::deque<std::string> compressed_;
+};
+
+TEST_F(EmbeddedAssets, TriesThePathThenHtmlThenIndexThenThePage) {
+    add("/index.html", "page");
+    add("/about.html", "about");
+    add("/guide/index.html", "guide");
+    add("/assets/index-Ab12.js", "script");
+    const std::pair<const char*, const char*> cases[]{
+        {"/", "page"},          {"/index.html", "page"},           {"/about", "about"},
+        {"/about.html", "about"}, {"/guide", "guide"},             {"/guide/", "guide"},
+        {"/nowhere", "page"},   {"/entries/2024/x", "page"},       {"/assets/index-Ab12.js", "script"},
+        {"assets/index-Ab12.js", "script"}, {"/assets/missing.js", "page"},
+    };
+    for (const auto& [path, body] : cases) {
+        const auto response = serve(path);
+        EXPECT_EQ(response.status, 200) << path;
+        EXPECT_EQ(response.body, body) << path;
+    }
+}
+
+TEST_F(EmbeddedAssets, ChoosesTheMediaTypeByExtension) {
+    const std::pair<const char*, const char*> cases[]{
+        {"/index.html", "text/html"},           {"/assets/index-1.js", "text/javascript"},
+        {"/assets/index-1.css", "text/css"},    {"/fonts/iAWriterDuoS-Bold.woff2", "font/woff2"},
+        {"/icons/icon.svg", "image/svg+xml"},   {"/icons/icon-192.png", "image/png"},
+        {"/manifest.webmanifest", "application/manifest+json"}, {"/photo.JPG", "image/jpeg"},
+        {"/data.json", "application/json"},     {"/LICENSE", "application/octet-stream"},
+        {"/archive.tar.zst", "application/octet-stream"},
+    };
+    for (const auto& [path, type] : cases) EXPECT_EQ(shell::media_type_for(path), type) << path;
+}
+
+TEST_F(EmbeddedAssets, PagesCarryThePolicyWithTheScriptHashes) {
+    context.content_security_policy = "default-src 'self'; script-src 'self'; object-src 'none'";
+    context.assets.script_hashes = {"'sha256-one='"};
+    context.assets.inline_script_hashes["/index.html"] = {};
+    context.assets.inline_script_hashes["/e2e/harness.html"] = {"'sha256-inline='"};
+    add("/index.html", "<div id=root></div>");
+    add("/e2e/harness.html", "harness");
+    add("/assets/index-1.js", "script");
+    add("/assets/heic2any-worker-1.js", "worker");
+
+    EXPECT_EQ(header(serve("/"), "Content-Security-Policy"),
+              "default-src 'self'; script-src 'self' 'sha256-one='; object-src 'none'");
+    EXPECT_EQ(header(serve("/e2e/harness"), "Content-Security-Policy"),
+              "default-src 'self'; script-src 'self' 'sha256-one=' 'sha256-inline='; object-src 'none'");
+    EXPECT_EQ(header(serve("/assets/index-1.js"), "Content-Security-Policy"), "(none)");
+    EXPECT_EQ(header(serve("/assets/heic2any-worker-1.js"), "Content-Security-Policy"),
+              "default-src 'none'; script-src 'unsafe-eval'");
+}
+
+TEST_F(EmbeddedAssets, AnsweredWithAnErrorWhenNothingCanServe) {
+    EXPECT_EQ(serve("/").status, 404);
+    const unsigned char damaged[] = {0xff, 0xff, 0xff, 0xff};
+    context.assets.files["/index.html"] = {damaged, sizeof damaged};
+    const auto response = serve("/index.html");
+    EXPECT_EQ(response.status, 500);
+    EXPECT_TRUE(response.body.starts_with("asset /index.html cannot be read: ")) << response.body;
+}
+
+}  // namespace

@@ -1,0 +1,353 @@
+// The editor in the real engine: the text field and the render layer lay the characters out in the
+// same places while typing, the drawn caret stands on the character it is before, a click puts the
+// caret where it lands, a composition is recorded as one change in the session's replay file, a
+// pasted image becomes a pending photo, and a HEIC photo converts (or fails clearly).
+import { mkdtemp, readdir, readFile } from "node:fs/promises";
+import { join } from "node:path";
+import { Key, Origin } from "selenium-webdriver";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { inPage, screenshot, startNimbrel, type NimbrelSession } from "./support/nimbrel";
+
+// Each test writes its own entry's files.
+const entryOf = (suffix: string) => `2024/2024-05-01_101500_${suffix}.md`;
+const fixture = async (name: string) => (await readFile(join(__dirname, "fixtures", name))).toString("base64");
+
+// Mounts a WriteArea, with the product's stylesheet and a real replay session in `journal`, and
+// keeps its state on window.__editor. The host part names pasted photos as the views do.
+const MOUNT = `async (load, body, journal, entry) => {
+  const React = await load("react");
+  const { createRoot } = await load("react-dom/client");
+  const { WriteArea } = await load("editor/WriteArea.tsx");
+  const { BoundReplayRecorder } = await load("editor/useReplayRecorder.tsx");
+  const { StorageContext, desktopHandle } = await load("storage/storage.ts");
+  const photos = await load("journal/photos.ts");
+
+  if (!document.querySelector("link[data-editor-test]")) {
+    const product = new DOMParser().parseFromString(await (await fetch("/index.html")).text(), "text/html");
+    for (const found of product.querySelectorAll('link[rel="stylesheet"]')) {
+      const link = document.createElement("link");
+      link.rel = "stylesheet";
+      link.href = found.getAttribute("href");
+      link.dataset.editorTest = "";
+      const loaded = new Promise((resolve, reject) => { link.onload = resolve; link.onerror = reject; });
+      document.head.append(link);
+      await loaded;
+    }
+  }
+  if (window.__editor) window.__editor.unmount();
+  const container = document.createElement("div");
+  container.style.cssText = "position:fixed;left:0;top:0;width:760px;height:560px;display:flex;flex-direction:column";
+  document.body.append(container);
+
+  const root = desktopHandle(journal);
+  const state = { body, pending: [], errors: [], handle: { current: null }, bindRef: { current: null } };
+  const onImageFiles = async (files) => {
+    try {
+      const converted = await Promise.all(files.map((file) => photos.convertHeicToJpeg(file)));
+      const names = [];
+      for (const file of converted) {
+        const taken = state.pending.map((photo) => photo.filename).concat(names);
+        const filename = photos.nextPhotoName(taken, photos.photoExtension(file));
+        names.push(filename);
+        state.pending.push({ file, filename });
+        state.bindRef.current?.recordPhoto(filename);
+      }
+      state.handle.current.placeImageRefs(names);
+    } catch (error) {
+      state.errors.push(error.message);
+    }
+  };
+  function Editor() {
+    const [text, setText] = React.useState(body);
+    state.body = text;
+    return React.createElement(
+      StorageContext.Provider,
+      { value: { root, index: [], reloadIndex: async () => {} } },
+      React.createElement(BoundReplayRecorder, { location: { filename: entry }, initialBody: body, bindRef: state.bindRef }),
+      React.createElement(WriteArea, { ref: state.handle, body: text, onBodyChange: setText, replayRef: state.bindRef, onImageFiles }),
+    );
+  }
+  const reactRoot = createRoot(container);
+  reactRoot.render(React.createElement(Editor));
+  state.unmount = () => { reactRoot.unmount(); container.remove(); };
+  window.__editor = state;
+  await document.fonts.ready;
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  document.querySelector(".write-area__input").focus();
+  return document.fonts.check('20px "iA Writer Duo S"');
+}`;
+
+// For every character that is no line break: where the text field lays it out (measured on the
+// field's mirror) against where the render layer draws it, both relative to their own boxes.
+const LAYOUT_DRIFT = `async (load) => {
+  const { measureCaret } = await load("storage/caretGeometry.ts");
+  const { rangeForOffsets } = await load("editor/inactiveSelection.ts");
+  const textarea = document.querySelector(".write-area__input");
+  const render = document.querySelector(".write-area__render");
+  const box = render.getBoundingClientRect();
+  const lineHeight = parseFloat(getComputedStyle(textarea).lineHeight);
+  const text = textarea.value;
+  let worst = { dx: 0, dy: 0, at: -1 };
+  let compared = 0;
+  for (let i = 0; i < text.length; i++) {
+    if (text[i] === "\\n") continue;
+    const range = rangeForOffsets(render, i, i + 1);
+    const rects = [...range.getClientRects()].filter((rect) => rect.width > 0);
+    const rect = rects[rects.length - 1];
+    // Note references are raised on purpose; only their advance must agree.
+    const raised = range.endContainer.parentElement.closest(".md-fn-marker") !== null;
+    const field = measureCaret(textarea, i);
+    const left = rect.left - box.left;
+    const top = rect.top - (lineHeight - rect.height) / 2 - box.top + render.scrollTop;
+    const dx = Math.abs(left - field.left);
+    const dy = raised ? 0 : Math.abs(top - field.top);
+    compared++;
+    if (dx > worst.dx || dy > worst.dy) worst = { dx: Math.max(dx, worst.dx), dy: Math.max(dy, worst.dy), at: i };
+  }
+  return { compared, worst, layer: render.textContent, value: text };
+}`;
+
+// The drawn caret's box against the rendered character at the caret, for a few caret places.
+const CARET_DRIFT = `async (load, offsets) => {
+  const { rangeForOffsets } = await load("editor/inactiveSelection.ts");
+  const textarea = document.querySelector(".write-area__input");
+  const render = document.querySelector(".write-area__render");
+  const caret = document.querySelector(".write-area__caret");
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const results = [];
+  for (const offset of offsets) {
+    textarea.focus();
+    textarea.setSelectionRange(offset, offset);
+    await frame();
+    await frame();
+    const drawn = caret.getBoundingClientRect();
+    const rect = [...rangeForOffsets(render, offset, offset + 1).getClientRects()].filter((r) => r.width > 0).pop();
+    results.push({
+      offset,
+      visible: getComputedStyle(caret).visibility,
+      dx: Math.abs(drawn.left - rect.left),
+      dy: Math.abs(drawn.top + drawn.height / 2 - (rect.top + rect.height / 2)),
+    });
+  }
+  return results;
+}`;
+
+describe("the editor in the real engine", () => {
+  let session: NimbrelSession;
+  let journal: string;
+
+  beforeAll(async () => {
+    session = await startNimbrel({ page: "e2e/harness.html" });
+    journal = await mkdtemp(join(session.home, "journal-"));
+  });
+
+  afterAll(async () => {
+    await session?.stop();
+  });
+
+  const mount = (body: string, suffix = "0000") => inPage<boolean>(session, MOUNT, body, journal, entryOf(suffix));
+  const field = () => session.driver.findElement({ css: ".write-area__input" });
+  const pageState = <T>(expression: string) => inPage<T>(session, `async () => (${expression})`);
+
+  it("keeps the text field and the render layer aligned while typing, and the caret on its character", async () => {
+    expect(await mount("")).toBe(true);
+    const lines = [
+      "# Morning pages",
+      "A **bold** move, an *aside*, `code`, ==marked== words[^n1] and \\*stars\\*.",
+      "- first item",
+      "second",
+    ];
+    const input = await field();
+    for (const [i, line] of lines.entries()) {
+      await input.sendKeys(line);
+      if (i < lines.length - 1) await input.sendKeys(Key.ENTER);
+    }
+    // Enter on the last item continues the list, Enter on the empty item ends it.
+    await input.sendKeys(Key.ENTER, Key.ENTER, Key.ENTER, "[^n1]: the note, ~~struck~~ and __strong__");
+    const expected =
+      "# Morning pages\nA **bold** move, an *aside*, `code`, ==marked== words[^n1] and \\*stars\\*.\n" +
+      "- first item\n- second\n\n[^n1]: the note, ~~struck~~ and __strong__";
+
+    const layout = await inPage<{ compared: number; worst: { dx: number; dy: number; at: number }; layer: string; value: string }>(
+      session,
+      LAYOUT_DRIFT,
+    );
+    expect(layout.value).toBe(expected);
+    expect(layout.layer).toBe(expected + "\u200B");
+    expect(layout.compared).toBeGreaterThan(150);
+    expect(layout.worst.dx, `horizontal drift at offset ${layout.worst.at}`).toBeLessThan(1);
+    expect(layout.worst.dy, `vertical drift at offset ${layout.worst.at}`).toBeLessThan(1);
+
+    const offsets = [0, 2, expected.indexOf("bold"), expected.indexOf("code"), expected.indexOf("second"), expected.length - 1];
+    const carets = await inPage<{ offset: number; visible: string; dx: number; dy: number }[]>(session, CARET_DRIFT, offsets);
+    for (const caret of carets) {
+      expect(caret.visible, `caret at ${caret.offset}`).toBe("visible");
+      expect(caret.dx, `caret at ${caret.offset}`).toBeLessThan(1);
+      expect(caret.dy, `caret at ${caret.offset}`).toBeLessThan(1);
+    }
+    await screenshot(session, "editor-typed");
+  });
+
+  it("puts the caret where a click lands", async () => {
+    const body = "# Title line\nSome **bold** text and a [link](https://example.org) here.\n\n- an item";
+    await mount(body);
+    const targets = [
+      { offset: body.indexOf("Title") + 2, side: "left" },
+      { offset: body.indexOf("bold") + 1, side: "right" },
+      { offset: body.indexOf("link") + 2, side: "left" },
+      { offset: body.indexOf("item") + 3, side: "right" },
+    ];
+    for (const target of targets) {
+      const point = await inPage<{ x: number; y: number }>(
+        session,
+        `async (load, offset, side) => {
+          const { rangeForOffsets } = await load("editor/inactiveSelection.ts");
+          const render = document.querySelector(".write-area__render");
+          const rect = [...rangeForOffsets(render, offset, offset + 1).getClientRects()].filter((r) => r.width > 0).pop();
+          return { x: Math.round(rect.left + rect.width * (side === "left" ? 0.25 : 0.75)), y: Math.round(rect.top + rect.height / 2) };
+        }`,
+        target.offset,
+        target.side,
+      );
+      await session.driver.actions().move({ x: point.x, y: point.y, origin: Origin.VIEWPORT }).click().perform();
+      const caret = await pageState<number>('document.querySelector(".write-area__input").selectionStart');
+      expect(caret).toBe(target.side === "left" ? target.offset : target.offset + 1);
+    }
+  });
+
+  it("records a composition as one change that replays to the saved text", async () => {
+    await mount("Tea", "c0c0");
+    const input = await field();
+    await input.sendKeys(Key.END, " and ");
+    // No input method runs under Xvfb: the engine's composition events are sent as an input method
+    // sends them, with the field's value changing under them.
+    const outcome = await inPage<{ body: string }>(
+      session,
+      `async () => {
+        const textarea = document.querySelector(".write-area__input");
+        const setValue = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
+        const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+        const compose = (value, data) => {
+          setValue.call(textarea, value);
+          textarea.setSelectionRange(value.length, value.length);
+          textarea.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertCompositionText", data, isComposing: true }));
+        };
+        textarea.dispatchEvent(new CompositionEvent("compositionstart", { bubbles: true, data: "" }));
+        compose("Tea and k", "k");
+        compose("Tea and \\u304b", "\\u304b");
+        compose("Tea and \\u304b\\u3093", "\\u304b\\u3093");
+        compose("Tea and \\u7f36", "\\u7f36");
+        textarea.dispatchEvent(new CompositionEvent("compositionend", { bubbles: true, data: "\\u7f36" }));
+        await frame();
+        await window.__editor.bindRef.current.flush();
+        return { body: window.__editor.body };
+      }`,
+    );
+    expect(outcome.body).toBe("Tea and \u7f36");
+
+    const folder = join(journal, "entries", "2024", "2024-05-01_101500_c0c0", "replays");
+    const files = await readdir(folder);
+    expect(files).toHaveLength(1);
+    const lines = (await readFile(join(folder, files[0]), "utf8")).trimEnd().split("\n").map((line) => JSON.parse(line));
+    expect(lines.map((line) => line.type)).toEqual(["meta", "insert", "insert", "insert", "insert", "insert", "composition"]);
+    expect(lines.at(-1)).toMatchObject({ pos: 8, length: 0, text: "\u7f36" });
+
+    // One undo step takes the whole composition back.
+    await input.sendKeys(Key.chord(Key.CONTROL, "z"));
+    await session.driver.wait(async () => (await pageState<string>("window.__editor.body")) === "Tea and ", 5000);
+    await pageState('window.__editor.bindRef.current.commit("done")');
+  });
+
+  it("turns a pasted image into a pending photo referenced at the caret", async () => {
+    await mount("Before after");
+    const result = await inPage<{ body: string; pending: { filename: string; type: string; size: number }[]; errors: string[] }>(
+      session,
+      `async (load, journal) => {
+        const textarea = document.querySelector(".write-area__input");
+        textarea.focus();
+        textarea.setSelectionRange(6, 6);
+        const canvas = document.createElement("canvas");
+        canvas.width = 8;
+        canvas.height = 8;
+        canvas.getContext("2d").fillRect(0, 0, 8, 8);
+        const png = await new Promise((resolve) => canvas.toBlob(resolve, "image/png"));
+        const data = new DataTransfer();
+        data.items.add(new File([png], "image.png", { type: "image/png" }));
+        const paste = new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true });
+        textarea.dispatchEvent(paste);
+        const deadline = Date.now() + 5000;
+        while (window.__editor.pending.length === 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
+        await new Promise((r) => setTimeout(r, 100));
+        const photos = await load("journal/photos.ts");
+        const { desktopHandle } = await load("storage/storage.ts");
+        await photos.writePendingPhotos(desktopHandle(journal), "2024", "2024-05-01_101500_0000", window.__editor.pending);
+        return {
+          body: window.__editor.body,
+          pending: window.__editor.pending.map((p) => ({ filename: p.filename, type: p.file.type, size: p.file.size })),
+          errors: window.__editor.errors,
+        };
+      }`,
+      journal,
+    );
+    expect(result.errors).toEqual([]);
+    expect(result.pending).toEqual([{ filename: "photo_001.png", type: "image/png", size: expect.any(Number) }]);
+    expect(result.body).toBe("Before\n\n![](photo_001.png)\n\n after");
+    const written = await readFile(join(journal, "entries", "2024", "2024-05-01_101500_0000", "photo_001.png"));
+    expect(written.subarray(1, 4).toString()).toBe("PNG");
+  });
+
+  it("converts a HEIC photo to a JPEG, again and again, and refuses what it cannot convert", async () => {
+    const outcome = await inPage<{
+      converted: { name: string; type: string; width: number; height: number; white: number[]; bottom: number[] }[];
+      failures: string[];
+      workerRestored: boolean;
+    }>(
+      session,
+      `async (load, heic, tenBit) => {
+        const photos = await load("journal/photos.ts");
+        const bytes = (base64) => Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const converted = [];
+        for (const name of ["IMG_0001.HEIC", "IMG_0002.heif"]) {
+          const jpeg = await photos.convertHeicToJpeg(new File([bytes(heic)], name, { type: "image/heic" }));
+          const image = await createImageBitmap(jpeg);
+          const canvas = document.createElement("canvas");
+          canvas.width = image.width;
+          canvas.height = image.height;
+          const context = canvas.getContext("2d");
+          context.drawImage(image, 0, 0);
+          converted.push({
+            name: jpeg.name,
+            type: jpeg.type,
+            width: image.width,
+            height: image.height,
+            white: [...context.getImageData(16, 16, 1, 1).data],
+            bottom: [...context.getImageData(50, 46, 1, 1).data],
+          });
+        }
+        const failures = [];
+        for (const data of [bytes(tenBit), new Uint8Array([0, 0, 0, 24, 102, 116, 121, 112, 104, 101, 105, 99, 1, 2, 3, 4])]) {
+          try {
+            await photos.convertHeicToJpeg(new File([data], "broken.heic", { type: "image/heic" }));
+            failures.push("converted");
+          } catch (error) {
+            failures.push(error.message);
+          }
+        }
+        return { converted, failures, workerRestored: String(window.Worker).includes("[native code]") };
+      }`,
+      await fixture("photo.heic"),
+      await fixture("photo-10bit.heic"),
+    );
+    for (const photo of outcome.converted) {
+      expect(photo).toMatchObject({ type: "image/jpeg", width: 64, height: 48 });
+      expect(Math.min(...photo.white.slice(0, 3))).toBeGreaterThan(225);
+      // The gradient ends in blue at the bottom: the pixels are the picture's, not noise.
+      expect(photo.bottom[2]).toBeGreaterThan(photo.bottom[0] + 60);
+    }
+    expect(outcome.converted.map((photo) => photo.name)).toEqual(["IMG_0001.jpg", "IMG_0002.jpg"]);
+    expect(outcome.failures).toHaveLength(2);
+    for (const failure of outcome.failures) expect(failure).toContain("This HEIC photo could not be converted");
+    expect(outcome.failures[0]).toContain("10-bit");
+    expect(outcome.workerRestored).toBe(true);
+  });
+});
