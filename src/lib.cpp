@@ -33,15 +33,19 @@ constexpr const char* kMenuEvent = "nimbrel:menu";
     std::exit(kStartUpFailureStatus);
 }
 
+[[noreturn]] void fail_thread_creation(int status) {
+    fail_start_up(std::string("unable to create thread with 8MiB stack: ") + std::strerror(status));
+}
+
+// Start-up waits for the context thread: nothing else runs meanwhile.
 shell::AppContext build_context_on_large_stack() {
     pthread_attr_t attributes;
-    int status = pthread_attr_init(&attributes);
-    if (status == 0) status = pthread_attr_setstacksize(&attributes, kContextThreadStackBytes);
+    if (int status = pthread_attr_init(&attributes); status != 0) fail_thread_creation(status);
     pthread_t thread{};
+    int status = pthread_attr_setstacksize(&attributes, kContextThreadStackBytes);
     if (status == 0) status = pthread_create(&thread, &attributes, &context_creation_thread, nullptr);
     pthread_attr_destroy(&attributes);
-    if (status != 0) fail_start_up(std::string("unable to create thread with 8MiB stack: ") + std::strerror(status));
-    pthread_setname_np(thread, kContextThreadName);
+    if (status != 0) fail_thread_creation(status);
 
     void* result = nullptr;
     pthread_join(thread, &result);
@@ -110,6 +114,7 @@ void run() {
 }
 
 void* context_creation_thread(void*) {
+    pthread_setname_np(pthread_self(), kContextThreadName);
     try {
         return new shell::AppContext(build_app_context());
     } catch (...) {

@@ -170,7 +170,7 @@ TEST_F(Routing, StoresAreSharedByFileAndClosedByResourceId) {
               "resource id " + rid.dump() + " is invalid");
     // Reopened after closing: the same store, not the file read again.
     const auto reopened = value_of("plugin:store|load", load);
-    EXPECT_EQ(value_of("plugin:store|get", {{"rid", reopened}, {"key", "rootPath"}}), json({"/j", true}));
+    EXPECT_EQ(value_of("plugin:store|get", {{"rid", reopened}, {"key", "rootPath"}}), json::parse(R"(["/j", true])"));
     std::lock_guard lock(native.mutex);
     ASSERT_EQ(native.emitted.size(), 1u);
     EXPECT_EQ(native.emitted[0].event, "store://change");

@@ -40,7 +40,7 @@ protected:
 
 TEST_F(SettingsStore, MissingFileGivesAnEmptyStore) {
     const auto rid = load();
-    EXPECT_EQ(value_of("get", {{"rid", rid}, {"key", "rootPath"}}), json({nullptr, false}));
+    EXPECT_EQ(value_of("get", {{"rid", rid}, {"key", "rootPath"}}), json::parse("[null, false]"));
     EXPECT_EQ(value_of("length", {{"rid", rid}}), 0);
     EXPECT_FALSE(file_exists());
 }
@@ -111,9 +111,9 @@ TEST_F(SettingsStore, ALoadedStoreIsHandedBackWithoutReadingTheFileAgain) {
     const auto rid = load();
     test::write_file(file(), R"({"rootPath": "/changed on disk"})");
     EXPECT_EQ(load(), rid);
-    EXPECT_EQ(value_of("get", {{"rid", rid}, {"key", "rootPath"}}), json({"/first", true}));
+    EXPECT_EQ(value_of("get", {{"rid", rid}, {"key", "rootPath"}}), json::parse(R"(["/first", true])"));
     EXPECT_EQ(value_of("reload", {{"rid", rid}}), nullptr);
-    EXPECT_EQ(value_of("get", {{"rid", rid}, {"key", "rootPath"}}), json({"/changed on disk", true}));
+    EXPECT_EQ(value_of("get", {{"rid", rid}, {"key", "rootPath"}}), json::parse(R"(["/changed on disk", true])"));
 }
 
 TEST_F(SettingsStore, ExitLeavesUnchangedStoresAloneAndSavesChangedOnes) {
@@ -142,6 +142,22 @@ TEST_F(SettingsStore, AnExitSaveFailureIsLogged) {
     EXPECT_NE(log.find("[shell::store][ERROR] failed to save store " + file() + " with error "), std::string::npos) << log;
 }
 
+TEST_F(SettingsStore, ListsItsContentAndResetsToItsDefaults) {
+    const auto rid = value_of("load", {{"path", "nimbrel.json"}, {"options", {{"defaults", {{"theme", "light"}}}}}});
+    value_of("set", {{"rid", rid}, {"key", "rootPath"}, {"value", "/j"}});
+    EXPECT_EQ(value_of("keys", {{"rid", rid}}), json::parse(R"(["rootPath", "theme"])"));
+    EXPECT_EQ(value_of("values", {{"rid", rid}}), json::parse(R"(["/j", "light"])"));
+    EXPECT_EQ(value_of("entries", {{"rid", rid}}), json::parse(R"([["rootPath", "/j"], ["theme", "light"]])"));
+    EXPECT_EQ(value_of("length", {{"rid", rid}}), 2);
+    EXPECT_EQ(value_of("has", {{"rid", rid}, {"key", "theme"}}), true);
+    value_of("reset", {{"rid", rid}});
+    EXPECT_EQ(value_of("entries", {{"rid", rid}}), json::parse(R"([["theme", "light"]])"));
+    value_of("clear", {{"rid", rid}});
+    EXPECT_EQ(value_of("length", {{"rid", rid}}), 0);
+    EXPECT_EQ(value_of("get_store", {{"path", "nimbrel.json"}}), rid);
+    EXPECT_EQ(value_of("get_store", {{"path", "elsewhere.json"}}), nullptr);
+}
+
 TEST_F(SettingsStore, ArgumentsAreChecked) {
     const auto rid = load();
     EXPECT_EQ(run("get", {{"rid", rid}}).error().message, "command get missing required key key");
@@ -151,7 +167,7 @@ TEST_F(SettingsStore, ArgumentsAreChecked) {
               "invalid args `rid` for command `get`: [json.exception.type_error.302] type must be number, but is string");
     // null is a value to store, not a missing one.
     EXPECT_EQ(value_of("set", {{"rid", rid}, {"key", "k"}, {"value", nullptr}}), nullptr);
-    EXPECT_EQ(value_of("get", {{"rid", rid}, {"key", "k"}}), json({nullptr, true}));
+    EXPECT_EQ(value_of("get", {{"rid", rid}, {"key", "k"}}), json::parse("[null, true]"));
 }
 
 }  // namespace

@@ -20,12 +20,6 @@ void EventService::register_commands(CommandRegistry& registry) {
     registry.add("event", "emit_to", [this](const CommandRequest& request) { return emit_to(request); });
 }
 
-std::size_t EventService::listener_count(const std::string& event) const {
-    std::lock_guard lock(mutex_);
-    const auto found = listeners_.find(event);
-    return found == listeners_.end() ? 0 : found->second.size();
-}
-
 Result<std::string> EventService::event_arg(const CommandRequest& request) const {
     auto event = required_arg<std::string>(request, "event");
     if (!event) return event;

@@ -20,8 +20,6 @@ public:
         : native_(native), window_labels_(std::move(window_labels)) {}
     void register_commands(CommandRegistry& registry);
 
-    std::size_t listener_count(const std::string& event) const;
-
 private:
     Result<std::string> event_arg(const CommandRequest& request) const;
     Result<CommandAnswer> listen(const CommandRequest& request);
@@ -31,7 +29,7 @@ private:
 
     NativeServices& native_;
     std::vector<std::string> window_labels_;
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     // event name -> listener id -> the listening window
     std::map<std::string, std::map<std::uint32_t, std::string>> listeners_;
     std::uint32_t next_id_{1};

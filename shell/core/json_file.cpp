@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,13 +31,9 @@ Result<void> write_all(int descriptor, const std::string& text) {
 
 }  // namespace
 
-std::variant<nlohmann::json, JsonFileError> read_json_file(const std::string& path) {
+Result<nlohmann::json> read_json_file(const std::string& path) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        const int code = errno;
-        return JsonFileError{code == ENOENT ? JsonFileProblem::missing : JsonFileProblem::unreadable,
-                             std::strerror(code)};
-    }
+    if (descriptor < 0) return make_error(std::strerror(errno));
     std::string text;
     char chunk[16 * 1024];
     for (;;) {
@@ -48,15 +42,15 @@ std::variant<nlohmann::json, JsonFileError> read_json_file(const std::string& pa
             if (errno == EINTR) continue;
             const int code = errno;
             ::close(descriptor);
-            return JsonFileError{JsonFileProblem::unreadable, std::strerror(code)};
+            return make_error(std::strerror(code));
         }
         if (count == 0) break;
         text.append(chunk, static_cast<std::size_t>(count));
     }
     ::close(descriptor);
     auto parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded()) return JsonFileError{JsonFileProblem::malformed, "not valid JSON"};
-    return parsed;
+    if (parsed.is_discarded()) return make_error("not valid JSON");
+    return Result<nlohmann::json>(std::move(parsed));
 }
 
 Result<void> write_json_file(const std::string& path, const std::string& text) {

@@ -1,7 +1,6 @@
 #pragma once
 // Whole-file reads and atomic replacement, for the small JSON files the services keep.
 #include <string>
-#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -9,15 +8,8 @@
 
 namespace shell {
 
-enum class JsonFileProblem { missing, unreadable, malformed };
-
-struct JsonFileError {
-    JsonFileProblem problem;
-    std::string message;
-};
-
 // The file's content parsed as JSON, or what kept it from being read.
-std::variant<nlohmann::json, JsonFileError> read_json_file(const std::string& path);
+Result<nlohmann::json> read_json_file(const std::string& path);
 
 // Pretty-printed with a two-space indent and no final line feed; the folder is created when
 // missing, and the file is replaced only once the new content is complete on disk.

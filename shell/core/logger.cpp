@@ -55,8 +55,6 @@ std::string format_log_line(std::chrono::system_clock::time_point when, LogLevel
     return line;
 }
 
-Logger::Logger(Clock clock) : clock_(std::move(clock)) {}
-
 Logger::~Logger() {
     if (descriptor_ >= 0) ::close(descriptor_);
 }
@@ -70,22 +68,22 @@ Result<void> Logger::open(const std::string& folder, const std::string& file_nam
     path_ = folder + "/" + file_name;
     SHELL_TRY(open_file());
     struct stat status {};
-    if (::fstat(descriptor_, &status) != 0) return system_error("failed to read the size of " + path_, errno);
+    if (::fstat(descriptor_, &status) != 0) {
+        const int code = errno;
+        ::close(descriptor_);
+        descriptor_ = -1;
+        return system_error("failed to read the size of " + path_, code);
+    }
     if (static_cast<std::uintmax_t>(status.st_size) >= log_size_limit) SHELL_TRY(start_afresh());
     level_filter_ = level_filter;
     registered_ = true;
     return {};
 }
 
-bool Logger::is_open() const {
-    std::lock_guard lock(mutex_);
-    return registered_;
-}
-
 void Logger::log(LogLevel level, std::string_view target, std::string_view message) {
     std::lock_guard lock(mutex_);
     if (!registered_ || level > level_filter_) return;
-    const auto line = format_log_line(clock_(), level, target, message);
+    const auto line = format_log_line(std::chrono::system_clock::now(), level, target, message);
     if (auto written = write_line(line); !written) report_logging_failure(message, level, target, written.error().message);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // The log file: one line a record, started afresh before it would pass its size limit.
 #include <chrono>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -19,8 +18,7 @@ std::string format_log_line(std::chrono::system_clock::time_point when, LogLevel
 
 class Logger {
 public:
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
-    explicit Logger(Clock clock = [] { return std::chrono::system_clock::now(); });
+    Logger() = default;
     ~Logger();
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
@@ -30,7 +28,6 @@ public:
     // Creates the folder, opens the file for appending and starts it afresh when it already holds
     // the limit or more. Records logged before this are dropped.
     Result<void> open(const std::string& folder, const std::string& file_name, LogLevel level_filter);
-    bool is_open() const;
 
     // From any thread; records below the level filter are dropped.
     void log(LogLevel level, std::string_view target, std::string_view message);
@@ -40,8 +37,7 @@ private:
     Result<void> start_afresh();
     Result<void> write_line(const std::string& line);
 
-    Clock clock_;
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::string path_;
     bool registered_{false};
     int descriptor_{-1};

@@ -2,8 +2,9 @@
 
 namespace shell {
 
-// The desktop toolkit's own texts for the edit and window items. GTK menus show no mnemonic
-// underlines on these, so the texts carry no "&"; Quit replaces the other desktop's "Exit".
+// The texts and accelerators of the items whose action the desktop toolkit supplies. The texts
+// carry no mnemonic marks, since the application's own items use none either, and the item that
+// ends the program is called Quit, as this desktop names it.
 std::string predefined_text(PredefinedItem which) {
     switch (which) {
         case PredefinedItem::undo: return "Undo";

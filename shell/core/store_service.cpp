@@ -26,8 +26,8 @@ constexpr std::string_view store_target = "shell::store";
 // The file's members over the defaults; any failure to read it leaves the defaults alone.
 Result<nlohmann::json> read_store_file(const std::string& path, const nlohmann::json& defaults) {
     auto read = read_json_file(path);
-    if (auto* problem = std::get_if<JsonFileError>(&read)) return make_error(problem->message);
-    auto& content = std::get<nlohmann::json>(read);
+    if (!read) return read.error();
+    auto& content = read.value();
     if (!content.is_object()) return make_error("not a JSON object");
     auto values = defaults;
     for (auto& [key, value] : content.items()) values[key] = std::move(value);
@@ -168,8 +168,8 @@ Result<CommandAnswer> SettingsStoreService::get(const Target& target, const Comm
     auto& store = *target.store;
     std::lock_guard lock(store.mutex);
     const auto found = store.values.find(key.value());
-    if (found == store.values.end()) return CommandAnswer::json({nullptr, false});
-    return CommandAnswer::json({*found, true});
+    if (found == store.values.end()) return CommandAnswer::json(nlohmann::json::array({nullptr, false}));
+    return CommandAnswer::json(nlohmann::json::array({*found, true}));
 }
 
 Result<CommandAnswer> SettingsStoreService::set(const Target& target, const CommandRequest& request) {
@@ -223,7 +223,7 @@ Result<CommandAnswer> SettingsStoreService::values(const Target& target, const C
 Result<CommandAnswer> SettingsStoreService::entries(const Target& target, const CommandRequest&) {
     std::lock_guard lock(target.store->mutex);
     auto entries = nlohmann::json::array();
-    for (const auto& item : target.store->values.items()) entries.push_back({item.key(), item.value()});
+    for (const auto& item : target.store->values.items()) entries.push_back(nlohmann::json::array({item.key(), item.value()}));
     return CommandAnswer::json(std::move(entries));
 }
 

@@ -109,9 +109,9 @@ WindowStateService::WindowStateService(std::string file_path, WindowStateOptions
     : file_path_(std::move(file_path)), options_(std::move(options)) {}
 
 void WindowStateService::read() {
-    auto read = read_json_file(file_path_);
-    if (!std::holds_alternative<nlohmann::json>(read)) return;
-    auto states = parse_window_states(std::get<nlohmann::json>(read));
+    const auto read = read_json_file(file_path_);
+    if (!read) return;
+    auto states = parse_window_states(read.value());
     std::lock_guard lock(mutex_);
     if (states) states_ = std::move(*states);
 }

@@ -107,8 +107,10 @@ const LAYOUT_DRIFT = `async (load) => {
   return { compared, worst, layer: render.textContent, value: text };
 }`;
 
-// The drawn caret's box against the rendered character at the caret, for a few caret places.
+// The drawn caret's box, for a few caret places, against the mirror's measurement of the field
+// and against the rendered character that follows the caret (where there is one on its line).
 const CARET_DRIFT = `async (load, offsets) => {
+  const { measureCaret } = await load("storage/caretGeometry.ts");
   const { rangeForOffsets } = await load("editor/inactiveSelection.ts");
   const textarea = document.querySelector(".write-area__input");
   const render = document.querySelector(".write-area__render");
@@ -121,12 +123,23 @@ const CARET_DRIFT = `async (load, offsets) => {
     await frame();
     await frame();
     const drawn = caret.getBoundingClientRect();
-    const rect = [...rangeForOffsets(render, offset, offset + 1).getClientRects()].filter((r) => r.width > 0).pop();
+    const box = textarea.getBoundingClientRect();
+    const mirror = measureCaret(textarea, offset);
+    const next = textarea.value[offset];
+    const rect = next && next !== "\n"
+      ? [...rangeForOffsets(render, offset, offset + 1).getClientRects()].filter((r) => r.width > 0).pop()
+      : null;
     results.push({
       offset,
       visible: getComputedStyle(caret).visibility,
-      dx: Math.abs(drawn.left - rect.left),
-      dy: Math.abs(drawn.top + drawn.height / 2 - (rect.top + rect.height / 2)),
+      mirror: Math.max(
+        Math.abs(drawn.left - (box.left + mirror.left)),
+        Math.abs(drawn.top - (box.top + mirror.top - textarea.scrollTop)),
+        Math.abs(drawn.height - mirror.height),
+      ),
+      character: rect
+        ? Math.max(Math.abs(drawn.left - rect.left), Math.abs(drawn.top + drawn.height / 2 - (rect.top + rect.height / 2)))
+        : 0,
     });
   }
   return results;
@@ -174,17 +187,28 @@ describe("the editor in the real engine", () => {
     );
     expect(layout.value).toBe(expected);
     expect(layout.layer).toBe(expected + "\u200B");
-    expect(layout.compared).toBeGreaterThan(150);
+    expect(layout.compared).toBe(expected.replace(/\n/g, "").length);
     expect(layout.worst.dx, `horizontal drift at offset ${layout.worst.at}`).toBeLessThan(1);
     expect(layout.worst.dy, `vertical drift at offset ${layout.worst.at}`).toBeLessThan(1);
 
-    const offsets = [0, 2, expected.indexOf("bold"), expected.indexOf("code"), expected.indexOf("second"), expected.length - 1];
-    const carets = await inPage<{ offset: number; visible: string; dx: number; dy: number }[]>(session, CARET_DRIFT, offsets);
+    const emptyLine = expected.indexOf("\n\n") + 1;
+    const offsets = [0, 2, expected.indexOf("bold"), expected.indexOf("code"), expected.indexOf("second"), emptyLine, expected.length - 1, expected.length];
+    const carets = await inPage<{ offset: number; visible: string; mirror: number; character: number }[]>(
+      session,
+      CARET_DRIFT,
+      offsets,
+    );
     for (const caret of carets) {
       expect(caret.visible, `caret at ${caret.offset}`).toBe("visible");
-      expect(caret.dx, `caret at ${caret.offset}`).toBeLessThan(1);
-      expect(caret.dy, `caret at ${caret.offset}`).toBeLessThan(1);
+      expect(caret.mirror, `caret at ${caret.offset} against the mirror`).toBeLessThan(1);
+      expect(caret.character, `caret at ${caret.offset} against its character`).toBeLessThan(1);
     }
+    // On the empty last line after a final line break.
+    await input.sendKeys(Key.END, Key.ENTER);
+    const [last] = await inPage<{ offset: number; visible: string; mirror: number }[]>(session, CARET_DRIFT, [
+      expected.length + 1,
+    ]);
+    expect(last.mirror).toBeLessThan(1);
     await screenshot(session, "editor-typed");
   });
 

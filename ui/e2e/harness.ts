@@ -15,8 +15,15 @@ const loaders = import.meta.glob([
   "!../**/*.test.tsx",
 ]);
 
+// React itself, so tests can mount components with the same copy the components use.
+const libraries: Record<string, () => Promise<unknown>> = {
+  react: () => import("react"),
+  "react-dom/client": () => import("react-dom/client"),
+  "react-dom": () => import("react-dom"),
+};
+
 async function load(path: string): Promise<Record<string, unknown>> {
-  const loader = loaders[`../${path}`];
+  const loader = libraries[path] ?? loaders[`../${path}`];
   if (!loader) throw new Error(`no module ${path}`);
   return (await loader()) as Record<string, unknown>;
 }

@@ -1,9 +1,13 @@
 import { useEffect, useRef, type RefObject } from "react";
 import { measureCaret } from "../storage/caretGeometry";
+import { layerCaretCoords } from "./layerCaretCoords";
 
 export interface CustomCaretProps {
   taRef: RefObject<HTMLTextAreaElement | null>;
   requireFocus?: boolean;
+  // The editor's render layer, when there is one: the caret is read from its laid-out characters
+  // instead of a mirror of the whole text.
+  renderRef?: RefObject<HTMLElement | null>;
 }
 
 interface CaretSnapshot {
@@ -38,7 +42,7 @@ const sameSnapshot = (a: CaretSnapshot, b: CaretSnapshot): boolean =>
  * text is; this one follows the field's selection, measured on a mirror of its layout, and is
  * moved by transform only so that it never costs a layout of the page.
  */
-export function CustomCaret({ taRef, requireFocus = true }: CustomCaretProps) {
+export function CustomCaret({ taRef, requireFocus = true, renderRef }: CustomCaretProps) {
   const caretRef = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
@@ -78,7 +82,9 @@ export function CustomCaret({ taRef, requireFocus = true }: CustomCaretProps) {
         caret.style.animationName = "none";
         return;
       }
-      const coords = measureCaret(textarea, snapshot.selStart);
+      const layer = renderRef?.current;
+      const coords =
+        (layer && layerCaretCoords(textarea, layer, snapshot.selStart)) ?? measureCaret(textarea, snapshot.selStart);
       caret.style.height = `${coords.height}px`;
       caret.style.transform = `translate(${coords.left}px, ${coords.top - snapshot.scrollTop}px)`;
       caret.style.visibility = "visible";
@@ -96,7 +102,7 @@ export function CustomCaret({ taRef, requireFocus = true }: CustomCaretProps) {
       cancelAnimationFrame(frame);
       fonts?.removeEventListener?.("loadingdone", markFontsChanged);
     };
-  }, [taRef, requireFocus]);
+  }, [taRef, requireFocus, renderRef]);
 
   return <div ref={caretRef} className="write-area__caret" aria-hidden="true" />;
 }

@@ -23,17 +23,19 @@ import {
   type UIEvent,
 } from "react";
 import { insertImageRefs } from "../journal/photos";
-import { keepCaretVisible } from "../storage/caretGeometry";
+import { defaultCaretMargin, keepCaretVisible } from "../storage/caretGeometry";
 import { hasModKey } from "../storage/platform";
 import { CustomCaret } from "./CustomCaret";
 import { footnoteHitAt } from "./footnoteHit";
 import { italicMarker, pairCloser, toggleInlineFormat, wrapSelection, type FormatKind } from "./formatting";
 import { highlightMarkdown } from "./highlightMarkdown";
 import { INACTIVE_SELECTION_HIGHLIGHT, PALETTE_EVENT, rangeForOffsets, supportsCustomHighlights } from "./inactiveSelection";
+import { layerCaretCoords } from "./layerCaretCoords";
 import { continueList } from "./listContinuation";
 import { NotePeek, useNotePeek } from "./NotePeek";
 import { definitionAt, definitionById, definitionTextStart, refById, refEnd, refForJump } from "./notes";
 import { pasteConverter } from "./pasteConverter";
+import { patchRenderLayer, splitRenderLines } from "./renderLayerLines";
 import { applySelection, caretSelection, readSelection, whenTextareaShows, type SelectionRange } from "./selection";
 import { applyRedo, applyUndo, makeUndoChange, UndoStack } from "./undo";
 import type { ReplayBinding } from "./useReplayRecorder";
@@ -96,7 +98,8 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
   const hoverPoint = useRef({ x: 0, y: 0 });
   const notePeek = useNotePeek();
 
-  const html = useMemo(() => highlightMarkdown(body) + LAST_LINE_HOLDER, [body]);
+  const lines = useMemo(() => splitRenderLines(highlightMarkdown(body) + LAST_LINE_HOLDER), [body]);
+  const shownLines = useRef<readonly string[]>([]);
 
   // A body that the editor did not report itself came from outside (a patch, a reload, another
   // editor): the undo history no longer fits it. Taken in before anything is painted, so no input
@@ -109,10 +112,15 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
     lastReported.current = null;
   }, [body, undoStack]);
 
-  // The render layer's content changed height with the body; it follows the field's scroll.
+  // Before anything is painted, so that the caret and every measurement meet the new text. The
+  // layer's height changed with it; it follows the field's scroll.
   useLayoutEffect(() => {
-    if (taRef.current && renderRef.current) renderRef.current.scrollTop = taRef.current.scrollTop;
-  }, [html]);
+    const render = renderRef.current;
+    if (!render) return;
+    patchRenderLayer(render, shownLines.current, lines);
+    shownLines.current = lines;
+    if (taRef.current) render.scrollTop = taRef.current.scrollTop;
+  }, [lines]);
 
   const report = useCallback((next: string, selStart: number, selEnd: number, inputType: string) => {
     currentBody.current = next;
@@ -295,6 +303,22 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
 
   useEffect(() => () => cancelAnimationFrame(hoverFrame.current), []);
 
+  // After a keystroke the caret is nearly always still in view; the layer tells so at once, and only
+  // a caret that has left the band is measured again and scrolled to.
+  const keepTypedCaretVisible = (textarea: HTMLTextAreaElement) => {
+    const render = renderRef.current;
+    const coords = render ? layerCaretCoords(textarea, render, textarea.selectionStart) : null;
+    if (coords) {
+      const band = Math.max(2 * coords.height, textarea.clientHeight - defaultCaretMargin(textarea));
+      const inView = coords.top >= textarea.scrollTop && coords.top + coords.height <= textarea.scrollTop + band;
+      if (inView) {
+        if (render) render.scrollTop = textarea.scrollTop;
+        return;
+      }
+    }
+    keepCaretVisible(textarea, render);
+  };
+
   const handleChange = (event: ChangeEvent<HTMLTextAreaElement>) => {
     const textarea = event.currentTarget;
     const value = textarea.value;
@@ -319,7 +343,7 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
     propsRef.current.replayRef?.current?.onInput(value, snapshot.start, snapshot.end, snapshot.type);
     propsRef.current.onSelectionSnapshot?.(readSelection(textarea));
     propsRef.current.onBodyChange(value);
-    requestAnimationFrame(() => keepCaretVisible(textarea, renderRef.current));
+    requestAnimationFrame(() => keepTypedCaretVisible(textarea));
   };
 
   const handleCompositionStart = (event: CompositionEvent<HTMLTextAreaElement>) => {
@@ -464,13 +488,8 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
 
   return (
     <div className="write-area">
-      <div
-        ref={renderRef}
-        className="write-area__render"
-        aria-hidden="true"
-        dangerouslySetInnerHTML={{ __html: html }}
-      />
-      <CustomCaret taRef={taRef} requireFocus />
+      <div ref={renderRef} className="write-area__render" aria-hidden="true" />
+      <CustomCaret taRef={taRef} renderRef={renderRef} requireFocus />
       <textarea
         ref={taRef}
         className="write-area__input scroll-hidden"

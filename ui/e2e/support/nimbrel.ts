@@ -41,6 +41,7 @@ interface SessionInternals {
   env: NodeJS.ProcessEnv;
   driverProcess: ChildProcess;
   programPid: number;
+  windowId?: string;
 }
 
 const internals = new WeakMap<NimbrelSession, SessionInternals>();
@@ -184,13 +185,17 @@ export async function xdotool(session: NimbrelSession, ...args: string[]): Promi
   return (await run("xdotool", args, internalsOf(session).env)).trimEnd();
 }
 
-// The X window id of the program's window, for xdotool and xwininfo.
+// The X window id of the program's main window, for xdotool. Menus and dialogs are windows of the
+// program too, so the first one found is remembered.
 export async function windowId(session: NimbrelSession): Promise<string> {
-  const pid = String(internalsOf(session).programPid);
-  return waitUntil(
-    async () => (await xdotool(session, "search", "--onlyvisible", "--pid", pid, "--name", ".")).split("\n")[0] || undefined,
+  const state = internalsOf(session);
+  if (state.windowId) return state.windowId;
+  const pid = String(state.programPid);
+  state.windowId = await waitUntil(
+    async () => (await xdotool(session, "search", "--onlyvisible", "--pid", pid, "--name", "^Nimbrel$")).split("\n")[0] || undefined,
     "the program's window to be mapped",
   );
+  return state.windowId;
 }
 
 export interface WindowGeometry {

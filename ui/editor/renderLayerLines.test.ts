@@ -1,0 +1,50 @@
+// @vitest-environment jsdom
+import { describe, expect, it } from "vitest";
+import { highlightMarkdown } from "./highlightMarkdown";
+import { patchRenderLayer, splitRenderLines } from "./renderLayerLines";
+import { TRICKY_BODIES } from "./testing/trickyBodies";
+
+const ZWSP = "\u200B";
+const layerLines = (body: string) => splitRenderLines(highlightMarkdown(body) + ZWSP);
+
+describe("the render layer in line blocks", () => {
+  it.each(TRICKY_BODIES)("keeps the text of %s, one block per line", (_name, body) => {
+    const layer = document.createElement("div");
+    patchRenderLayer(layer, [], layerLines(body));
+    const expected = body.replace(/\0/g, "\uFFFD") + ZWSP;
+    expect(layer.textContent).toBe(expected);
+    expect([...layer.children].map((block) => block.textContent)).toEqual(
+      expected.split(/(?<=\n)/).filter((line, i, all) => line !== "" || i === all.length - 1),
+    );
+  });
+
+  it("keeps styling that runs over a line break on both lines", () => {
+    const layer = document.createElement("div");
+    patchRenderLayer(layer, [], layerLines("```\nconst a;\nconst b;\n```\n[link\ntext](u)"));
+    expect([...layer.querySelectorAll(".md-code-block")].map((e) => e.textContent)).toEqual(["const a;\n", "const b;\n"]);
+    expect([...layer.querySelectorAll(".md-link")].map((e) => e.textContent)).toEqual(["link\n", "text"]);
+  });
+
+  it("replaces only the blocks of changed lines", () => {
+    const layer = document.createElement("div");
+    let shown: string[] = [];
+    const show = (body: string) => {
+      const next = layerLines(body);
+      patchRenderLayer(layer, shown, next);
+      shown = next;
+      expect(layer.textContent).toBe(body + ZWSP);
+    };
+    show("one\ntwo\nthree\nfour");
+    const [first, second, , fourth] = [...layer.children];
+    show("one\ntwo **bold\nthree\nfour");
+    expect(layer.children[0]).toBe(first);
+    expect(layer.children[1]).not.toBe(second);
+    expect(layer.children[3]).toBe(fourth);
+    show("one\nthree\nfour");
+    show("zero\none\nthree\nfour\n");
+    show("");
+    layer.append(document.createElement("div"));
+    show("rebuilt when the blocks are not the ones shown");
+    expect(layer.children).toHaveLength(1);
+  });
+});

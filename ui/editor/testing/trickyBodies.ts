@@ -1,0 +1,26 @@
+// Bodies that have broken the render layer's promise that its text is the body's: marks inside
+// fences and captions, note ids that meet the emphasis rules, characters the HTML parser rewrites.
+export const TRICKY_BODIES: [string, string][] = [
+  ["plain prose", "Just a line.\nAnd another."],
+  ["html-like text", "a < b && c > d <b>not bold</b> &amp; \"quoted\""],
+  ["code span inside a closed fence", "before\n```js\nconst a = `x` + 1;\n```\nafter `tick` **b**"],
+  ["code span inside an unclosed fence", "text\n```\nlet s = `y`;\n*not italic*"],
+  ["code span in the fence's info text", "```a `b` c\nbody\n```"],
+  ["code span inside an image caption", "![a `cap` b](photo_001.jpg) tail `c`"],
+  ["code span inside an image target", "![x](a`b`c) and `d`"],
+  ["escapes inside code and fences", "`a\\*b`\n```\n\\_x\\_\n```\n\\# no heading"],
+  ["note id with emphasis characters", "Text[^a_b_c] and [^x*y*] [^p==q==] [^r~~s~~]\n\n[^a_b_c]: note _one_\n[^x*y*]: two"],
+  ["note id with a quote and a code span", 'See [^say"hi"] and [^`k`].\n\n[^say"hi"]: quoted'],
+  ["note id spanning a line break", "[^a\nb]: c\n[^d\ne] f"],
+  ["link inside a note id", "[^x [a](b)]: y and [^z](q)"],
+  ["misnested emphasis and links", "**a [b** c](x) ==d *e== f* ~~g [h~~](i)"],
+  ["headings, lists and numbers", "# One\n## Two **b**\n#### four\n- item *it*\n10. ten\n* star\n+ plus"],
+  ["unclosed marks", "**bold to the end\n*italic to the end\n==mark to the end\n~~struck\n__plain"],
+  ["fence on the last line", "text\n```"],
+  ["empty fenced block", "```\n```\nafter"],
+  ["carriage returns and NUL-free controls", "a\r\nb\rc\u0001d\u2028e"],
+  ["placeholder-shaped text", "\u00001\u0000 and \u00000\u0000 `x`"],
+  ["astral characters", "emoji 😀 **bold 😀** `😀`"],
+  ["trailing line break", "last line\n"],
+  ["empty body", ""],
+];
