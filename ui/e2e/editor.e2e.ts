@@ -112,6 +112,7 @@ const LAYOUT_DRIFT = `async (load) => {
 const CARET_DRIFT = `async (load, offsets) => {
   const { measureCaret } = await load("storage/caretGeometry.ts");
   const { rangeForOffsets } = await load("editor/inactiveSelection.ts");
+  const { layerCaretCoords } = await load("editor/layerCaretCoords.ts");
   const textarea = document.querySelector(".write-area__input");
   const render = document.querySelector(".write-area__render");
   const caret = document.querySelector(".write-area__caret");
@@ -126,12 +127,13 @@ const CARET_DRIFT = `async (load, offsets) => {
     const box = textarea.getBoundingClientRect();
     const mirror = measureCaret(textarea, offset);
     const next = textarea.value[offset];
-    const rect = next && next !== "\n"
+    const rect = next && next !== "\\n"
       ? [...rangeForOffsets(render, offset, offset + 1).getClientRects()].filter((r) => r.width > 0).pop()
       : null;
     results.push({
       offset,
       visible: getComputedStyle(caret).visibility,
+      fromLayer: layerCaretCoords(textarea, render, offset) !== null,
       mirror: Math.max(
         Math.abs(drawn.left - (box.left + mirror.left)),
         Math.abs(drawn.top - (box.top + mirror.top - textarea.scrollTop)),
@@ -193,21 +195,21 @@ describe("the editor in the real engine", () => {
 
     const emptyLine = expected.indexOf("\n\n") + 1;
     const offsets = [0, 2, expected.indexOf("bold"), expected.indexOf("code"), expected.indexOf("second"), emptyLine, expected.length - 1, expected.length];
-    const carets = await inPage<{ offset: number; visible: string; mirror: number; character: number }[]>(
+    const carets = await inPage<{ offset: number; visible: string; fromLayer: boolean; mirror: number; character: number }[]>(
       session,
       CARET_DRIFT,
       offsets,
     );
     for (const caret of carets) {
       expect(caret.visible, `caret at ${caret.offset}`).toBe("visible");
+      expect(caret.fromLayer, `caret at ${caret.offset} read from the render layer`).toBe(true);
       expect(caret.mirror, `caret at ${caret.offset} against the mirror`).toBeLessThan(1);
       expect(caret.character, `caret at ${caret.offset} against its character`).toBeLessThan(1);
     }
     // On the empty last line after a final line break.
     await input.sendKeys(Key.END, Key.ENTER);
-    const [last] = await inPage<{ offset: number; visible: string; mirror: number }[]>(session, CARET_DRIFT, [
-      expected.length + 1,
-    ]);
+    const [last] = await inPage<{ fromLayer: boolean; mirror: number }[]>(session, CARET_DRIFT, [expected.length + 1]);
+    expect(last).toMatchObject({ fromLayer: true });
     expect(last.mirror).toBeLessThan(1);
     await screenshot(session, "editor-typed");
   });
@@ -237,6 +239,68 @@ describe("the editor in the real engine", () => {
       const caret = await pageState<number>('document.querySelector(".write-area__input").selectionStart');
       expect(caret).toBe(target.side === "left" ? target.offset : target.offset + 1);
     }
+  });
+
+  it("finds a reading click's offset, jumps on Ctrl+click and paints the selection under the palette", async () => {
+    const body = "A line with a note[^n1] in it.\nAnother line of plain words.\n\n[^n1]: The note text";
+    await mount(body);
+    const located = await inPage<{ offset: number | null; expected: number; visibility: string }>(
+      session,
+      `async (load, offset) => {
+        const { textareaOffsetAtPoint } = await load("editor/textareaOffsetAtPoint.ts");
+        const { rangeForOffsets } = await load("editor/inactiveSelection.ts");
+        const textarea = document.querySelector(".write-area__input");
+        const render = document.querySelector(".write-area__render");
+        const style = getComputedStyle(textarea);
+        const padTop = parseFloat(style.paddingTop);
+        const box = textarea.getBoundingClientRect();
+        const rect = [...rangeForOffsets(render, offset, offset + 1).getClientRects()].filter((r) => r.width > 0).pop();
+        // A reading column as tall as the field's content, so the click maps one to one.
+        const placement = {
+          clientY: rect.top + rect.height / 2,
+          contentX: rect.left + rect.width / 4 - box.left - parseFloat(style.paddingLeft),
+          contentY: rect.top + rect.height / 2 - box.top + textarea.scrollTop - padTop,
+          contentHeight: textarea.scrollHeight - padTop - parseFloat(style.paddingBottom),
+        };
+        const found = textareaOffsetAtPoint(textarea, render, placement);
+        return { offset: found && found.offset, expected: offset, visibility: textarea.style.visibility };
+      }`,
+      body.indexOf("plain") + 2,
+    );
+    expect(located).toEqual({ offset: located.expected, expected: located.expected, visibility: "" });
+
+    const marker = await inPage<{ x: number; y: number }>(
+      session,
+      `async () => {
+        const rect = document.querySelector(".write-area__render .md-fn-marker").getBoundingClientRect();
+        return { x: Math.round(rect.left + rect.width / 2), y: Math.round(rect.top + rect.height / 2) };
+      }`,
+    );
+    await session.driver
+      .actions()
+      .keyDown(Key.CONTROL)
+      .move({ ...marker, origin: Origin.VIEWPORT })
+      .click()
+      .keyUp(Key.CONTROL)
+      .perform();
+    const afterJump = await pageState<number>('document.querySelector(".write-area__input").selectionStart');
+    expect(afterJump).toBe(body.indexOf("The note text"));
+
+    const painted = await inPage<{ open: string | null; closed: boolean }>(
+      session,
+      `async (_load, start, end) => {
+        const textarea = document.querySelector(".write-area__input");
+        textarea.setSelectionRange(start, end);
+        window.dispatchEvent(new CustomEvent("nimbrel:palette", { detail: true }));
+        const highlight = CSS.highlights.get("nimbrel-inactive-selection");
+        const open = highlight ? [...highlight][0].toString() : null;
+        window.dispatchEvent(new CustomEvent("nimbrel:palette", { detail: false }));
+        return { open, closed: !CSS.highlights.has("nimbrel-inactive-selection") };
+      }`,
+      body.indexOf("Another"),
+      body.indexOf(" of plain"),
+    );
+    expect(painted).toEqual({ open: "Another line", closed: true });
   });
 
   it("records a composition as one change that replays to the saved text", async () => {
