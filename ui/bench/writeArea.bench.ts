@@ -3,6 +3,7 @@
 // 5,000-word entry, and the cost of rendering that entry (its render layer's HTML, and a mount up
 // to the first painted frame). Run it with ui/bench/run.sh; it prints figures and asserts nothing.
 import { Key } from "selenium-webdriver";
+import { LINK_PRODUCT_STYLESHEETS } from "../e2e/fixtures/productStylesheets";
 import { inPage, startNimbrel, type NimbrelSession } from "../e2e/support/nimbrel";
 
 const KEYSTROKES = 120;
@@ -48,19 +49,8 @@ const MOUNT = `async (load, subject, body) => {
   const React = await load("react");
   const { createRoot } = await load("react-dom/client");
   const { WriteArea } = await load("editor/WriteArea.tsx");
-  if (!document.querySelector("link[data-bench]")) {
-    const product = new DOMParser().parseFromString(await (await fetch("/index.html")).text(), "text/html");
-    for (const found of product.querySelectorAll('link[rel="stylesheet"]')) {
-      const link = document.createElement("link");
-      link.rel = "stylesheet";
-      link.href = found.getAttribute("href");
-      link.dataset.bench = "";
-      const loaded = new Promise((resolve, reject) => { link.onload = resolve; link.onerror = reject; });
-      document.head.append(link);
-      await loaded;
-    }
-    await document.fonts.ready;
-  }
+  await (${LINK_PRODUCT_STYLESHEETS})();
+  await document.fonts.ready;
   if (window.__bench) window.__bench.unmount();
   const container = document.createElement("div");
   container.style.cssText = "position:fixed;left:0;top:0;width:760px;height:560px;display:flex;flex-direction:column";

@@ -6,6 +6,7 @@ import { mkdtemp, readdir, readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { Key, Origin } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { LINK_PRODUCT_STYLESHEETS } from "./fixtures/productStylesheets";
 import { inPage, screenshot, startNimbrel, type NimbrelSession } from "./support/nimbrel";
 
 // Each test writes its own entry's files.
@@ -22,18 +23,7 @@ const MOUNT = `async (load, body, journal, entry) => {
   const { StorageContext, desktopHandle } = await load("storage/storage.ts");
   const photos = await load("journal/photos.ts");
 
-  if (!document.querySelector("link[data-editor-test]")) {
-    const product = new DOMParser().parseFromString(await (await fetch("/index.html")).text(), "text/html");
-    for (const found of product.querySelectorAll('link[rel="stylesheet"]')) {
-      const link = document.createElement("link");
-      link.rel = "stylesheet";
-      link.href = found.getAttribute("href");
-      link.dataset.editorTest = "";
-      const loaded = new Promise((resolve, reject) => { link.onload = resolve; link.onerror = reject; });
-      document.head.append(link);
-      await loaded;
-    }
-  }
+  await (${LINK_PRODUCT_STYLESHEETS})();
   if (window.__editor) window.__editor.unmount();
   const container = document.createElement("div");
   container.style.cssText = "position:fixed;left:0;top:0;width:760px;height:560px;display:flex;flex-direction:column";

@@ -190,6 +190,81 @@ describe("the stylesheet in the real engine", () => {
     for (const png of icons.slice(1)) expect(png.head, png.path).toEqual([0x89, 0x50, 0x4e, 0x47]);
   });
 
+  // Blocks are laid out from bare markup with the views' classes, in a 600 px wide stage, so the
+  // rules are judged on their own, before and after the root switches the writing chrome off.
+  it("lays out the headers, the photo strip and the previews as the views rely on", async () => {
+    const layout = await inPage<Record<string, unknown>>(
+      session,
+      `async () => {
+        const settle = () => new Promise((resolve) => setTimeout(resolve, 650));
+        const long = "Thursday the twenty-fourth of September, late in the evening, ".repeat(4);
+        const stage = document.createElement("div");
+        stage.style.cssText = "position: fixed; left: 0; top: 0; width: 600px; height: 600px";
+        stage.innerHTML = \`
+          <div class="write-view"><div class="write-view__header" id="write-header">
+            <span class="write-view__date dateline dateline--editing" id="write-date">\${long}</span>
+            <div class="write-view__status"><button class="write-view__done">Done</button></div>
+          </div></div>
+          <div class="entry-view"><div class="entry-view__header" id="entry-header">
+            <button class="entry-view__back">&lt;</button>
+            <span class="entry-view__date dateline" id="entry-date">\${long}</span>
+            <div class="entry-view__actions"><button aria-expanded="true">…</button></div>
+          </div></div>
+          <span class="dateline dateline--editing" id="bare-dateline">today</span>
+          <div class="photo-strip"><div class="photo-strip__item" id="photo">
+            <button class="photo-strip__remove" id="remove">×</button>
+          </div></div>
+          <div class="entry-card__preview" id="card-preview" style="width: 200px">\${long}</div>
+          <div class="nimbrel-slide__preview" id="slide-preview" style="width: 200px">\${long.repeat(3)}</div>
+          <div class="doc-overlay"><div class="doc-overlay__header" id="doc-header">
+            <span class="doc-overlay__title" id="doc-title">\${long}</span>
+          </div></div>\`;
+        document.body.append(stage);
+        const byId = (id) => stage.querySelector("#" + id);
+        const style = (id) => getComputedStyle(byId(id));
+        const width = (id) => Math.round(byId(id).getBoundingClientRect().width);
+        const lines = (id) => Math.round(byId(id).clientHeight / parseFloat(style(id).lineHeight));
+        try {
+          const before = {
+            writeItems: style("write-header").justifyContent,
+            entryItems: style("entry-header").justifyContent,
+            editingDateInHeader: style("write-date").position,
+            editingDateElsewhere: style("bare-dateline").position,
+            dateCut: [600 - width("write-date"), style("write-date").textOverflow, style("entry-date").textOverflow],
+            titleCut: [width("doc-header") - width("doc-title"), style("doc-title").textOverflow],
+            removeHidden: style("remove").opacity,
+            previewLines: [lines("card-preview"), lines("slide-preview")],
+          };
+          byId("remove").focus();
+          document.documentElement.setAttribute("data-write-chrome-hidden", "");
+          await settle();
+          const writing = {
+            removeFocused: style("remove").opacity,
+            writeHeader: style("write-header").opacity,
+            headerWithOpenMenu: [style("entry-header").opacity, style("entry-header").transitionDuration],
+          };
+          return { ...before, ...writing };
+        } finally {
+          document.documentElement.removeAttribute("data-write-chrome-hidden");
+          stage.remove();
+        }
+      }`,
+    );
+    expect(layout).toEqual({
+      writeItems: "flex-end",
+      entryItems: "flex-start",
+      editingDateInHeader: "absolute",
+      editingDateElsewhere: "relative",
+      dateCut: [224, "ellipsis", "ellipsis"],
+      titleCut: [128, "ellipsis"],
+      removeHidden: "0",
+      previewLines: [2, 6],
+      removeFocused: "1",
+      writeHeader: "0",
+      headerWithOpenMenu: ["1", "0s"],
+    });
+  });
+
   // A corner pixel is read back only to know that the capture shows the theme just set, not an
   // earlier frame; the picture itself is for a person to judge.
   it.each([

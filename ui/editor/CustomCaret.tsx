@@ -1,6 +1,5 @@
 import { useEffect, useRef, type RefObject } from "react";
-import { measureCaret } from "../storage/caretGeometry";
-import { layerCaretCoords } from "./layerCaretCoords";
+import { editorCaretCoords } from "./layerCaretCoords";
 
 export interface CustomCaretProps {
   taRef: RefObject<HTMLTextAreaElement | null>;
@@ -82,9 +81,7 @@ export function CustomCaret({ taRef, requireFocus = true, renderRef }: CustomCar
         caret.style.animationName = "none";
         return;
       }
-      const layer = renderRef?.current;
-      const coords =
-        (layer && layerCaretCoords(textarea, layer, snapshot.selStart)) ?? measureCaret(textarea, snapshot.selStart);
+      const coords = editorCaretCoords(textarea, renderRef?.current ?? null, snapshot.selStart);
       caret.style.height = `${coords.height}px`;
       caret.style.transform = `translate(${coords.left}px, ${coords.top - snapshot.scrollTop}px)`;
       caret.style.visibility = "visible";

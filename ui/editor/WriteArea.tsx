@@ -23,14 +23,13 @@ import {
   type UIEvent,
 } from "react";
 import { insertImageRefs } from "../journal/photos";
-import { defaultCaretMargin, keepCaretVisible } from "../storage/caretGeometry";
 import { hasModKey } from "../storage/platform";
 import { CustomCaret } from "./CustomCaret";
 import { footnoteHitAt } from "./footnoteHit";
 import { italicMarker, pairCloser, toggleInlineFormat, wrapSelection, type FormatKind } from "./formatting";
 import { highlightMarkdown } from "./highlightMarkdown";
 import { INACTIVE_SELECTION_HIGHLIGHT, PALETTE_EVENT, rangeForOffsets, supportsCustomHighlights } from "./inactiveSelection";
-import { layerCaretCoords } from "./layerCaretCoords";
+import { keepEditorCaretVisible } from "./layerCaretCoords";
 import { continueList } from "./listContinuation";
 import { NotePeek, useNotePeek } from "./NotePeek";
 import { definitionAt, definitionById, definitionTextStart, refById, refEnd, refForJump } from "./notes";
@@ -122,18 +121,20 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
     if (taRef.current) render.scrollTop = taRef.current.scrollTop;
   }, [lines]);
 
-  const report = useCallback((next: string, selStart: number, selEnd: number, inputType: string) => {
+  // Takes in a text of the editor's own making and hands it to the replay recorder; the caller then
+  // reports it to the host. A selection still waiting for an older text no longer applies.
+  const takeOwnChange = useCallback((next: string, selStart: number, selEnd: number, inputType: string) => {
+    changeGeneration.current += 1;
     currentBody.current = next;
     lastReported.current = next;
     propsRef.current.replayRef?.current?.onInput(next, selStart, selEnd, inputType);
-    propsRef.current.onBodyChange(next);
   }, []);
 
   const showSelection = useCallback((textarea: HTMLTextAreaElement, sel: SelectionRange) => {
     textarea.focus();
     const applied = applySelection(textarea, sel);
     propsRef.current.onSelectionSnapshot?.(applied);
-    keepCaretVisible(textarea, renderRef.current);
+    keepEditorCaretVisible(textarea, renderRef.current);
   }, []);
 
   const placeCaret = useCallback(
@@ -159,7 +160,8 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
           );
           if (change) undoStack.push(change);
         }
-        report(next, selStart, selEnd, inputType);
+        takeOwnChange(next, selStart, selEnd, inputType);
+        propsRef.current.onBodyChange(next);
       }
       // The selection belongs to this edit only: when the user typed on, or the editor made a newer
       // change, before the field showed this one, setting it would throw the caret back.
@@ -170,7 +172,7 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
         (textarea) => generation === changeGeneration.current && showSelection(textarea, sel),
       );
     },
-    [report, showSelection, undoStack],
+    [showSelection, takeOwnChange, undoStack],
   );
 
   const runHistory = useCallback(
@@ -303,22 +305,6 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
 
   useEffect(() => () => cancelAnimationFrame(hoverFrame.current), []);
 
-  // After a keystroke the caret is nearly always still in view; the layer tells so at once, and only
-  // a caret that has left the band is measured again and scrolled to.
-  const keepTypedCaretVisible = (textarea: HTMLTextAreaElement) => {
-    const render = renderRef.current;
-    const coords = render ? layerCaretCoords(textarea, render, textarea.selectionStart) : null;
-    if (coords) {
-      const band = Math.max(2 * coords.height, textarea.clientHeight - defaultCaretMargin(textarea));
-      const inView = coords.top >= textarea.scrollTop && coords.top + coords.height <= textarea.scrollTop + band;
-      if (inView) {
-        if (render) render.scrollTop = textarea.scrollTop;
-        return;
-      }
-    }
-    keepCaretVisible(textarea, render);
-  };
-
   const handleChange = (event: ChangeEvent<HTMLTextAreaElement>) => {
     const textarea = event.currentTarget;
     const value = textarea.value;
@@ -337,13 +323,10 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
       if (change) undoStack.push(change);
     }
     inputSnapshot.current = NO_INPUT;
-    changeGeneration.current += 1;
-    currentBody.current = value;
-    lastReported.current = value;
-    propsRef.current.replayRef?.current?.onInput(value, snapshot.start, snapshot.end, snapshot.type);
+    takeOwnChange(value, snapshot.start, snapshot.end, snapshot.type);
     propsRef.current.onSelectionSnapshot?.(readSelection(textarea));
     propsRef.current.onBodyChange(value);
-    requestAnimationFrame(() => keepTypedCaretVisible(textarea));
+    requestAnimationFrame(() => keepEditorCaretVisible(textarea, renderRef.current));
   };
 
   const handleCompositionStart = (event: CompositionEvent<HTMLTextAreaElement>) => {
@@ -359,10 +342,7 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
     const value = textarea.value;
     // Some engines end the composition before the input event that carries its last change.
     if (value !== currentBody.current) {
-      changeGeneration.current += 1;
-      currentBody.current = value;
-      lastReported.current = value;
-      propsRef.current.replayRef?.current?.onInput(value, 0, 0, "insertCompositionText");
+      takeOwnChange(value, 0, 0, "insertCompositionText");
       propsRef.current.onBodyChange(value);
     }
     const baseline = compositionBaseline.current;
@@ -435,7 +415,7 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
     const html = data?.getData("text/html") ?? "";
     const markdown = html ? pasteConverter.turndown(html).trim() : "";
     if (!markdown) {
-      requestAnimationFrame(() => keepCaretVisible(textarea, renderRef.current));
+      requestAnimationFrame(() => keepEditorCaretVisible(textarea, renderRef.current));
       return;
     }
     event.preventDefault();

@@ -2,7 +2,14 @@
 // text field's characters in the same places. The layer is laid out already for painting, so this
 // costs a few rectangle reads, where measuring on a fresh mirror of the field lays out the whole
 // text again at every keystroke.
-import type { CaretCoords } from "../storage/caretGeometry";
+import {
+  caretOnGlyph,
+  defaultCaretMargin,
+  glyphBesideCaret,
+  measureCaret,
+  scrollCaretIntoBand,
+  type CaretCoords,
+} from "../storage/caretGeometry";
 
 const ZERO_WIDTH_SPACE = "\u200B";
 
@@ -41,32 +48,31 @@ export function layerCaretCoords(textarea: HTMLTextAreaElement, layer: HTMLEleme
   if (text !== value + ZERO_WIDTH_SPACE) return null;
   const at = Math.max(0, Math.min(value.length, offset));
 
-  let left: number | null = null;
-  let glyph: DOMRect | undefined;
-  if (at < value.length && value[at] !== "\n") {
-    const rects = characterRects(layer, at);
-    glyph = rects.filter((r) => r.width > 0 && r.height > 0).pop() ?? rects[0];
-    if (glyph && glyph.height > 0) left = glyph.left;
-  }
-  if (left === null && at > 0 && value[at - 1] !== "\n") {
-    glyph = characterRects(layer, at - 1).pop();
-    if (glyph && glyph.height > 0) left = glyph.right;
-  }
-  if (left === null) {
+  const rectsAt = (index: number) => characterRects(layer, index);
+  let glyph = glyphBesideCaret(value, at, rectsAt);
+  if (!glyph) {
     // At the start of a line: the line break, or the zero-width space on the last line, stands
     // where the caret goes.
-    glyph = characterRects(layer, at)[0];
-    if (!glyph || glyph.height <= 0) return null;
-    left = glyph.left;
+    const rect = rectsAt(at)[0];
+    if (!rect || rect.height <= 0) return null;
+    glyph = { left: rect.left, top: rect.top, height: rect.height };
   }
-  if (!glyph) return null;
-
   const box = layer.getBoundingClientRect();
-  const setting = parseFloat(getComputedStyle(textarea).lineHeight);
-  const lineHeight = Number.isFinite(setting) ? setting : 1.2 * glyph.height;
-  return {
-    left: left - box.left,
-    top: glyph.top - (lineHeight - glyph.height) / 2 - box.top + layer.scrollTop,
-    height: lineHeight,
-  };
+  const lineHeight = parseFloat(getComputedStyle(textarea).lineHeight);
+  // The layer scrolls with the field; the caret's place is measured from the top of its content.
+  return caretOnGlyph(glyph, Number.isFinite(lineHeight) ? lineHeight : null, {
+    left: box.left,
+    top: box.top - layer.scrollTop,
+  });
+}
+
+/** The caret at `offset`, read from the layer when it mirrors the field, else measured on the mirror. */
+export function editorCaretCoords(textarea: HTMLTextAreaElement, layer: HTMLElement | null, offset: number): CaretCoords {
+  return (layer && layerCaretCoords(textarea, layer, offset)) ?? measureCaret(textarea, offset);
+}
+
+/** The editor's `keepCaretVisible`, with the caret read from its render layer where it can be. */
+export function keepEditorCaretVisible(textarea: HTMLTextAreaElement, layer: HTMLElement | null): void {
+  const caret = editorCaretCoords(textarea, layer, textarea.selectionStart);
+  scrollCaretIntoBand(textarea, caret, layer, defaultCaretMargin(textarea));
 }

@@ -1,7 +1,7 @@
 // A writing session recorded keystroke by keystroke: the lines of one replay file (JSON Lines, a
 // `meta` line with the text at the start, then timed text operations) and the recorder that makes
 // them from the editor's changes.
-import { diffForInput, diffTexts, type TextOp } from "./textOps";
+import { applyTextOp, diffForInput, diffTexts, type TextOp } from "./textOps";
 
 export type ReplayEvent =
   | { type: "meta"; t: 0; sessionId: string; startedAt: string; initialText: string }
@@ -47,11 +47,6 @@ export function parseReplayLines(text: string): ReplayEvent[] {
   return events;
 }
 
-function applied(text: string, op: TextOp): string {
-  const removed = op.kind === "insert" ? 0 : op.length;
-  return text.slice(0, op.pos) + (op.kind === "delete" ? "" : op.text) + text.slice(op.pos + removed);
-}
-
 /**
  * Records one session. It keeps the text its lines add up to and measures every change against
  * that text, so the file's lines replayed from the first always give the text it was last told
@@ -92,7 +87,7 @@ export class ReplayRecorder {
     } else {
       this.buffer.push({ type: "replace", t, pos: op.pos, length: op.length, text: op.text });
     }
-    this.text = applied(this.text, op);
+    this.text = applyTextOp(this.text, op);
     this.opsRecorded += 1;
   }
 
@@ -107,7 +102,7 @@ export class ReplayRecorder {
     if (this.committed || this.composing) return;
     this.syncText(prev);
     let op = diffForInput(prev, next, selStart, selEnd, inputType);
-    if (op && applied(this.text, op) !== next) op = diffTexts(this.text, next);
+    if (op && applyTextOp(this.text, op) !== next) op = diffTexts(this.text, next);
     if (op) this.pushOp(op, "edit");
   }
 

@@ -77,28 +77,26 @@ export function insertionOp(
   return { kind: "replace", pos: selStart, length: selEnd - selStart, text: inserted };
 }
 
-export function backwardDeletionOp(
+// A collapsed Backspace or Delete removes what the text lost right before or right after the caret.
+function caretDeletionOp(
   prev: string,
   next: string,
   selStart: number,
   selEnd: number,
+  side: "before" | "after",
 ): TextOp | null {
   if (selStart !== selEnd) return { kind: "delete", pos: selStart, length: selEnd - selStart };
   const removed = prev.length - next.length;
   if (removed <= 0) return diffTexts(prev, next);
-  return { kind: "delete", pos: selStart - removed, length: removed };
+  return { kind: "delete", pos: side === "before" ? selStart - removed : selStart, length: removed };
 }
 
-export function forwardDeletionOp(
-  prev: string,
-  next: string,
-  selStart: number,
-  selEnd: number,
-): TextOp | null {
-  if (selStart !== selEnd) return { kind: "delete", pos: selStart, length: selEnd - selStart };
-  const removed = prev.length - next.length;
-  if (removed <= 0) return diffTexts(prev, next);
-  return { kind: "delete", pos: selStart, length: removed };
+export function backwardDeletionOp(prev: string, next: string, selStart: number, selEnd: number): TextOp | null {
+  return caretDeletionOp(prev, next, selStart, selEnd, "before");
+}
+
+export function forwardDeletionOp(prev: string, next: string, selStart: number, selEnd: number): TextOp | null {
+  return caretDeletionOp(prev, next, selStart, selEnd, "after");
 }
 
 export function rangeDeletionOp(
@@ -137,9 +135,14 @@ export function diffForInput(
   return op;
 }
 
+/** The text that `op` makes of `text`. */
+export function applyTextOp(text: string, op: TextOp): string {
+  const removedLength = op.kind === "insert" ? 0 : op.length;
+  return text.slice(0, op.pos) + (op.kind === "delete" ? "" : op.text) + text.slice(op.pos + removedLength);
+}
+
 function reproduces(prev: string, next: string, op: TextOp): boolean {
   const removedLength = op.kind === "insert" ? 0 : op.length;
   if (op.pos < 0 || removedLength < 0 || op.pos + removedLength > prev.length) return false;
-  const inserted = op.kind === "delete" ? "" : op.text;
-  return prev.slice(0, op.pos) + inserted + prev.slice(op.pos + removedLength) === next;
+  return applyTextOp(prev, op) === next;
 }

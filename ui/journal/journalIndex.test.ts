@@ -2,6 +2,7 @@ import { promises as fs } from "node:fs";
 import { dirname, join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { desktopHandle, type DirHandle } from "../storage/storage";
+import { nodeFileCommands } from "../storage/testing/nodeFileService";
 import { installNodeHost, type NodeHost } from "../storage/testing/nodeHost";
 import { parseEntry, serializeEntry, toLocalIso, type Entry } from "./entryFormat";
 import {
@@ -12,7 +13,6 @@ import {
   readIndex,
   rebuildIndexFromFiles,
   removeMeta,
-  splitEntryFilename,
   upsertMeta,
   writeIndex,
   type EntryMeta,
@@ -150,6 +150,12 @@ describe("writeIndex", () => {
 
   it("let back-to-back writes end with the last list", async () => {
     const lists = [1, 2, 3].map((n) => [makeEntryMeta(entry({ id: `id-${n}` }), "2024/a.md")]);
+    // The first write's folder check answers last: unqueued, its older list would land last.
+    let folderChecks = 0;
+    host.override("plugin:fs|exists", async (request) => {
+      if (folderChecks++ === 0) await new Promise((resolve) => setTimeout(resolve, 30));
+      return nodeFileCommands["plugin:fs|exists"](request);
+    });
     await Promise.all(lists.map((list) => writeIndex(root, list)));
     expect(await readIndex(root)).toEqual(lists[2]);
   });
@@ -190,22 +196,6 @@ describe("list operations", () => {
   });
 });
 
-describe("splitEntryFilename", () => {
-  it("split a year folder and a file name", () => {
-    expect(splitEntryFilename("2024/2024-05-01_101500_ab12.md")).toEqual({
-      year: "2024",
-      name: "2024-05-01_101500_ab12.md",
-    });
-  });
-
-  it.each(["../../etc/passwd", "2024/../x.md", "..", "x.md", "2024/sub/x.md", "/abs.md", "2024\\x.md", "2024/"])(
-    "refuse %j",
-    (filename) => {
-      expect(() => splitEntryFilename(filename)).toThrow(/outside the year folders/);
-    },
-  );
-});
-
 describe("backfillHighlights", () => {
   it("do nothing when every record has highlights, even empty ones", async () => {
     const list = [makeEntryMeta(entry({ id: "a", body: "none" }), "2024/a.md")];
@@ -229,6 +219,16 @@ describe("backfillHighlights", () => {
     const readPaths = host.calls.map((call) => JSON.stringify(call.args));
     expect(readPaths.some((args) => args.includes("outside.md"))).toBe(false);
   });
+
+  it.each(["../../etc/passwd", "2024/../x.md", "..", "x.md", "2024/sub/x.md", "/abs.md", "2024\\x.md", "2024/"])(
+    "give a record naming %j no highlights without reading anything",
+    async (filename) => {
+      const { highlights: _dropped, ...meta } = makeEntryMeta(entry(), filename);
+      host.calls.length = 0;
+      expect(await backfillHighlights(root, [meta])).toEqual([{ ...meta, highlights: [] }]);
+      expect(host.calls.filter((call) => call.command === "plugin:fs|read_text_file")).toEqual([]);
+    },
+  );
 });
 
 describe("rebuildIndexFromFiles", () => {

@@ -11,6 +11,7 @@ import {
   writeText,
   type DirHandle,
 } from "../storage/storage";
+import { keyedQueue } from "../storage/keyedQueue";
 import { indexHighlights } from "../editor/foldMap";
 import {
   dateFromFilename,
@@ -23,6 +24,7 @@ import {
   toLocalIso,
   type Entry,
 } from "./entryFormat";
+import { entryBaseName } from "./photos";
 
 export interface EntryMeta {
   id: string;
@@ -109,22 +111,14 @@ export async function readIndex(root: DirHandle): Promise<EntryMeta[]> {
 
 // The folder check before each write is itself a request to the host, and answers may come back
 // in any order; without a queue an older list could land after a newer one and undo its changes.
-const indexWritesInFlight = new Map<string, Promise<void>>();
+const inIndexTurn = keyedQueue();
 
 export function writeIndex(root: DirHandle, list: readonly EntryMeta[]): Promise<void> {
   const text = JSON.stringify({ version: INDEX_VERSION, metas: [...list] } satisfies IndexFile);
-  const key = root.dir.path;
-  const previous = indexWritesInFlight.get(key) ?? Promise.resolve();
-  const current = previous.then(async () => {
+  return inIndexTurn(root.dir.path, async () => {
     const metaDir = await ensureDir(root, META_DIR);
     await writeText(metaDir, INDEX_FILE, text);
   });
-  const settled = current.catch(() => undefined);
-  indexWritesInFlight.set(key, settled);
-  void settled.then(() => {
-    if (indexWritesInFlight.get(key) === settled) indexWritesInFlight.delete(key);
-  });
-  return current;
 }
 
 function previewOf(body: string): string {
@@ -162,30 +156,26 @@ export function removeMeta(list: readonly EntryMeta[], id: string): EntryMeta[] 
   return list.filter((meta) => meta.id !== id);
 }
 
-const SAFE_SEGMENT_RE = /^(?!\.{1,2}$)[^/\\\0]+$/;
-
 // An index filename is "<year>/<file name>" relative to entries/. The index is a file the user may
-// edit or sync from elsewhere, so a record that names anything else fails here, for that record,
-// rather than reaching outside the entries folder.
-export function splitEntryFilename(filename: string): { year: string; name: string } {
-  const segments = typeof filename === "string" ? filename.split("/") : [];
-  if (segments.length !== 2 || !segments.every((segment) => SAFE_SEGMENT_RE.test(segment))) {
-    throw new Error(
-      `The index names an entry file outside the year folders: ${JSON.stringify(filename)}`,
-    );
+// edit or sync from elsewhere; a record naming anything else fails for that record, and the storage
+// operations refuse any segment ("..", an empty one) that would lead outside the entries folder.
+function entryFileSegments(filename: string): string[] {
+  const segments = String(filename).split("/");
+  if (segments.length !== 2) {
+    throw new Error(`The index names an entry file outside the year folders: ${JSON.stringify(filename)}`);
   }
-  return { year: segments[0], name: segments[1] };
-}
-
-function entryFolderName(fileName: string): string {
-  return fileName.endsWith(".md") ? fileName.slice(0, -3) : fileName;
+  return segments;
 }
 
 const FREE_NAME_ATTEMPTS = 64;
 
-// Names carry only the second they were made in and four random digits, so entries created in one
-// burst (an import) can draw a name that is already taken; a new suffix is drawn until neither the
-// file nor the entry's own folder exists, so no entry ever overwrites another.
+// The one way to name a new entry file. Names carry only the second they were made in and four
+// random digits, so entries created in one burst (an inbox sweep, an import) can draw a name that
+// is already taken; a new suffix is drawn until neither the file nor the entry's own folder exists,
+// so no entry ever overwrites another. Every flow that creates an entry file must take its name
+// from here, not from `entryFilename` alone: the Write view's fresh draft, the inbox sweep, the
+// Markdown-folder import and the Day One import (which asks for its own suffix first). A flow that
+// names several entries before writing any passes the names it has handed out as `taken`.
 export async function freeEntryFilename(
   root: DirHandle,
   created: string | Date,
@@ -196,7 +186,7 @@ export async function freeEntryFilename(
     if (options.taken?.has(name)) continue;
     const yearDir = await openDir(root, ENTRIES_DIR, name.slice(0, 4));
     if (await dirExists(yearDir, name)) continue;
-    if (await dirExists(yearDir, entryFolderName(name))) continue;
+    if (await dirExists(yearDir, entryBaseName(name))) continue;
     return name;
   }
   throw new Error(`No free entry file name for ${String(created)}`);
@@ -214,8 +204,8 @@ export async function backfillHighlights(
     if ("highlights" in meta) continue;
     let highlights: string[];
     try {
-      const { year, name } = splitEntryFilename(meta.filename);
-      highlights = indexHighlights(parseEntry(await readText(entriesDir, [year, name])).body);
+      const text = await readText(entriesDir, entryFileSegments(meta.filename));
+      highlights = indexHighlights(parseEntry(text).body);
     } catch {
       highlights = [];
     }

@@ -8,7 +8,8 @@ export interface CaretCoords {
   height: number;
 }
 
-interface Glyph {
+/** A character's box as the caret beside it uses it: the caret's left edge, the glyph's top and height. */
+export interface CaretGlyph {
   left: number;
   top: number;
   height: number;
@@ -53,20 +54,45 @@ function characterRects(node: Text, index: number): DOMRect[] {
   return Array.from(range.getClientRects());
 }
 
-// The caret stands on the left edge of the character at the offset, or failing that (the offset
-// ends a line or the text) on the right edge of the character before it.
-function glyphAt(node: Text, text: string, offset: number): Glyph | null {
+/**
+ * The caret stands on the left edge of the character at the offset, or failing that (the offset
+ * ends a line or the text) on the right edge of the character before it. `rectsAt` gives the
+ * client rectangles of the character at an index of `text`, in whatever layout lays it out; null
+ * when neither character has a box (the caret stands at the start of an empty line).
+ */
+export function glyphBesideCaret(
+  text: string,
+  offset: number,
+  rectsAt: (index: number) => readonly DOMRect[],
+): CaretGlyph | null {
   if (offset < text.length && text[offset] !== "\n") {
-    const rects = characterRects(node, offset);
+    const rects = rectsAt(offset);
     const rect = [...rects].reverse().find((r) => r.height > 0 && r.width > 0) ?? rects[0];
     if (rect && rect.height > 0) return { left: rect.left, top: rect.top, height: rect.height };
   }
   if (offset > 0 && text[offset - 1] !== "\n") {
-    const rects = characterRects(node, offset - 1);
+    const rects = rectsAt(offset - 1);
     const rect = rects[rects.length - 1];
     if (rect && rect.height > 0) return { left: rect.right, top: rect.top, height: rect.height };
   }
   return null;
+}
+
+/**
+ * The caret at a glyph, relative to the layout's box: one line high (the line-height setting, or
+ * 1.2 glyph heights when it is "normal"), with the glyph centred in its line.
+ */
+export function caretOnGlyph(
+  glyph: CaretGlyph,
+  lineHeightSetting: number | null,
+  box: { left: number; top: number },
+): CaretCoords {
+  const lineHeight = lineHeightSetting ?? 1.2 * glyph.height;
+  return {
+    left: glyph.left - box.left,
+    top: glyph.top - (lineHeight - glyph.height) / 2 - box.top,
+    height: lineHeight,
+  };
 }
 
 // An empty line has no character to measure: count lines down from the last character before it.
@@ -110,14 +136,9 @@ export function measureCaret(textarea: HTMLTextAreaElement, offset: number): Car
   document.body.appendChild(mirror);
   try {
     const box = mirror.getBoundingClientRect();
-    const glyph = glyphAt(node, text, at);
+    const glyph = glyphBesideCaret(text, at, (index) => characterRects(node, index));
     if (!glyph) return caretOnEmptyLine(mirror, node, text, at, lineHeightSetting, padding, box);
-    const lineHeight = lineHeightSetting ?? 1.2 * glyph.height;
-    return {
-      left: glyph.left - box.left,
-      top: glyph.top - (lineHeight - glyph.height) / 2 - box.top,
-      height: lineHeight,
-    };
+    return caretOnGlyph(glyph, lineHeightSetting, box);
   } finally {
     mirror.remove();
   }
@@ -139,7 +160,16 @@ export function keepCaretVisible(
   renderLayer?: HTMLElement | null,
   margin: number = defaultCaretMargin(textarea),
 ): void {
-  const caret = measureCaret(textarea, textarea.selectionStart);
+  scrollCaretIntoBand(textarea, measureCaret(textarea, textarea.selectionStart), renderLayer, margin);
+}
+
+/** `keepCaretVisible` for a caret already measured (by a caller that can read it more cheaply). */
+export function scrollCaretIntoBand(
+  textarea: HTMLTextAreaElement,
+  caret: CaretCoords,
+  renderLayer: HTMLElement | null | undefined,
+  margin: number,
+): void {
   const band = Math.max(2 * caret.height, textarea.clientHeight - margin);
   if (caret.top < textarea.scrollTop) {
     textarea.scrollTop = Math.max(0, caret.top - caret.height);

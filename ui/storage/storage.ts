@@ -10,6 +10,7 @@
 import { createContext, useContext } from "react";
 import type { EntryMeta } from "../journal/journalIndex";
 import * as hostFs from "./hostFs";
+import { keyedQueue } from "./keyedQueue";
 
 export interface DesktopDir {
   path: string;
@@ -83,20 +84,13 @@ function targetPath(handle: DirHandle, name: Name): string {
 
 // Writes of one target share its temporary name, and the host runs requests in parallel, so a
 // second write of the same path waits until the first has renamed (or failed).
-const writesInFlight = new Map<string, Promise<void>>();
+const inWriteTurn = keyedQueue();
 
 export function writeAtomically(
   path: string,
   write: (temporaryPath: string) => Promise<void> | void,
 ): Promise<void> {
-  const previous = writesInFlight.get(path) ?? Promise.resolve();
-  const current = previous.then(() => replaceThroughTemporary(path, write));
-  const settled = current.catch(() => undefined);
-  writesInFlight.set(path, settled);
-  void settled.then(() => {
-    if (writesInFlight.get(path) === settled) writesInFlight.delete(path);
-  });
-  return current;
+  return inWriteTurn(path, () => replaceThroughTemporary(path, write));
 }
 
 async function replaceThroughTemporary(
@@ -204,8 +198,9 @@ export async function scanMarkdown(handle: DirHandle): Promise<ScannedMarkdownFi
 async function scanFolder(path: string, prefix: string, found: ScannedMarkdownFile[]) {
   const entries = await hostFs.readDir(path);
   for (const entry of entries) {
-    // Links are not followed: a link back up the tree would never end the walk.
-    if (entry.name === "" || entry.isSymlink) continue;
+    // The host reports a link as neither file nor folder, so links are never followed (a link
+    // back up the tree would never end the walk).
+    if (entry.name === "") continue;
     const relativePath = prefix === "" ? entry.name : `${prefix}/${entry.name}`;
     const entryPath = joinPath(path, entry.name);
     if (entry.isFile && entry.name.endsWith(".md")) {
