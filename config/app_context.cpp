@@ -32,6 +32,7 @@ shell::AppContext build_app_context() {
     context.windows.push_back(main_window());
     context.default_window_icon = config::embedded_window_icon();
     context.content_security_policy = config::content_security_policy();
+    context.asset_policies = config::asset_policies();
     context.permissions = config::permission_table();
     context.assets = config::embedded_assets();
     return context;

@@ -31,4 +31,11 @@ std::string content_security_policy() {
     return policy;
 }
 
+std::vector<shell::AssetPolicy> asset_policies() {
+    // The HEIC converter's worker compiles code at run time, which the page policy forbids. A
+    // worker loaded from its own address runs under its own response's policy, so the worker
+    // alone gets 'unsafe-eval' and the pages keep theirs as it stands.
+    return {{.path_prefix = "/assets/heic2any-worker", .policy = "default-src 'none'; script-src 'unsafe-eval'"}};
+}
+
 }  // namespace config

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/content_security_policy.h"
 #include "shell/core/assets.h"
 
 namespace {
@@ -68,6 +69,7 @@ TEST_F(EmbeddedAssets, PagesCarryThePolicyWithTheScriptHashes) {
     context.assets.script_hashes = {"'sha256-one='"};
     context.assets.inline_script_hashes["/index.html"] = {};
     context.assets.inline_script_hashes["/e2e/harness.html"] = {"'sha256-inline='"};
+    context.asset_policies = config::asset_policies();
     add("/index.html", "<div id=root></div>");
     add("/e2e/harness.html", "harness");
     add("/assets/index-1.js", "script");

@@ -93,10 +93,12 @@ TEST(Policy, PagesGetTheScriptHashesInScriptSrcOnly) {
 }
 
 TEST(Policy, OnlyTheHeicWorkerCarriesAPolicyOfItsOwn) {
-    EXPECT_EQ(shell::own_asset_policy("/assets/heic2any-worker-Ab12.js"), "default-src 'none'; script-src 'unsafe-eval'");
-    EXPECT_EQ(shell::own_asset_policy("/assets/heic2any-Ab12.js"), std::nullopt);
-    EXPECT_EQ(shell::own_asset_policy("/heic2any-worker.js"), std::nullopt);
-    EXPECT_EQ(shell::own_asset_policy("/assets/index-Ab12.js"), std::nullopt);
+    const auto policies = config::asset_policies();
+    EXPECT_EQ(shell::own_asset_policy(policies, "/assets/heic2any-worker-Ab12.js"),
+              "default-src 'none'; script-src 'unsafe-eval'");
+    EXPECT_EQ(shell::own_asset_policy(policies, "/assets/heic2any-Ab12.js"), std::nullopt);
+    EXPECT_EQ(shell::own_asset_policy(policies, "/heic2any-worker.js"), std::nullopt);
+    EXPECT_EQ(shell::own_asset_policy(policies, "/assets/index-Ab12.js"), std::nullopt);
 }
 
 }  // namespace

@@ -79,11 +79,20 @@ struct EmbeddedAssets {
     std::map<std::string, std::vector<std::string>> inline_script_hashes;
 };
 
+// An asset sent with a policy of its own: a worker script gets its own response's policy, not
+// the page's.
+struct AssetPolicy {
+    std::string path_prefix;  // "/assets/heic2any-worker"
+    std::string policy;
+};
+
 struct AppContext {
     Identity identity;
     std::vector<WindowConfig> windows;
     WindowIcon default_window_icon;
     std::string content_security_policy;
+    // Assets other than pages are sent without a policy unless one of these names them.
+    std::vector<AssetPolicy> asset_policies;
     PermissionTable permissions;
     EmbeddedAssets assets;
 };

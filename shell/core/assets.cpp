@@ -95,7 +95,7 @@ AssetResponse serve_embedded_asset(const AppContext& context, std::string_view r
             inline_hashes != context.assets.inline_script_hashes.end())
             hashes.insert(hashes.end(), inline_hashes->second.begin(), inline_hashes->second.end());
         response.headers.emplace_back("Content-Security-Policy", page_policy(context.content_security_policy, hashes));
-    } else if (auto own = own_asset_policy(path)) {
+    } else if (auto own = own_asset_policy(context.asset_policies, path)) {
         response.headers.emplace_back("Content-Security-Policy", std::move(*own));
     }
     return response;

@@ -43,12 +43,12 @@ std::string page_policy(std::string_view base_policy, const std::vector<std::str
     return joined;
 }
 
-std::optional<std::string> own_asset_policy(std::string_view path) {
-    constexpr std::string_view folder = "/assets/";
-    if (!path.starts_with(folder)) return std::nullopt;
-    const auto file_name = path.substr(path.rfind('/') + 1);
-    if (file_name.starts_with("heic2any-worker")) return std::string("default-src 'none'; script-src 'unsafe-eval'");
-    return std::nullopt;
+std::optional<std::string> own_asset_policy(const std::vector<AssetPolicy>& policies, std::string_view path) {
+    const auto found = std::find_if(policies.begin(), policies.end(), [&](const AssetPolicy& entry) {
+        return !entry.path_prefix.empty() && path.starts_with(entry.path_prefix);
+    });
+    if (found == policies.end()) return std::nullopt;
+    return found->policy;
 }
 
 }  // namespace shell

@@ -181,7 +181,6 @@ void WebViewHost::serve_command(WebKitURISchemeRequest* request, gpointer self) 
     const Headers cors{{"Access-Control-Allow-Origin", std::string(kAssetOrigin)}};
     // Any page can address this scheme; only the interface's own pages may command the host.
     if (header(request, "Origin") != kAssetOrigin) {
-        std::fprintf(stderr, "REVPROBE refused origin=[%s] uri=%s\n", header(request, "Origin").c_str(), webkit_uri_scheme_request_get_uri(request));
         respond(request, 403, "text/plain; charset=utf-8", "commands are accepted only from the interface's pages",
                 {});
         return;

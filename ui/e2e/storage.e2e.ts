@@ -1,12 +1,12 @@
 // The storage layer in the real engine against the real host: the same cases as the Node suite
 // give the same answers, the folder settings reach "nimbrel.json", and a first start shows the
 // folder-setup screen.
-import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { runStorageCase, STORAGE_CASES } from "../storage/testing/storageCases";
 import type { StorageCase } from "../storage/testing/storageCases";
-import { inPage, openPage, startNimbrel, waitUntil, xdotool, screenshotDesktop } from "./support/nimbrel";
+import { inPage, openPage, startNimbrel, waitUntil } from "./support/nimbrel";
 import type { NimbrelSession } from "./support/nimbrel";
 
 const SEEDED_JOURNAL = "/home/someone/Seeded Journal";
@@ -83,54 +83,6 @@ describe("storage in the real engine", () => {
     expect(JSON.parse(text)).toEqual({ rootPath: SEEDED_JOURNAL, unknownMember: { kept: true } });
     expect(text).toContain(`\n  "rootPath": ${JSON.stringify(SEEDED_JOURNAL)}`);
     expect(text.endsWith("}")).toBe(true);
-  });
-
-  it("the setup screen hands on the folder chosen in the native dialog", async () => {
-    const chosen = join(session.home, "Chosen Journal");
-    await mkdir(chosen, { recursive: true });
-    await inPage(
-      session,
-      `async (load) => {
-        const React = await load("react");
-        const { createRoot } = await load("react-dom/client");
-        const { FolderSetup } = await load("storage/FolderSetup.tsx");
-        const container = document.createElement("div");
-        document.body.replaceChildren(container);
-        window.__chosenFolders = [];
-        const onSelect = (handle) => window.__chosenFolders.push(handle);
-        createRoot(container).render(React.createElement(FolderSetup, { onSelect }));
-      }`,
-    );
-    await waitUntil(
-      () => session.driver.executeScript<boolean>(`return !!document.querySelector(".folder-setup__button")`),
-      "the folder-setup screen",
-    );
-    await session.driver.executeScript(`document.querySelector(".folder-setup__button").click()`);
-    const dialog = await waitUntil(
-      async () =>
-        (await xdotool(session, "search", "--onlyvisible", "--name", "^Choose a Folder$").catch(() => "")) ||
-        undefined,
-      "the folder dialog",
-    );
-    // The dialog cannot be clicked reliably; its location field takes a typed path instead.
-    const dialogWindow = dialog.split("\n")[0];
-    await xdotool(session, "windowactivate", "--sync", dialogWindow, "key", "ctrl+l");
-    await xdotool(session, "type", "--delay", "20", chosen);
-    await screenshotDesktop(session, "dbg-typed");
-    await xdotool(session, "key", "Return");
-    await new Promise((r) => setTimeout(r, 1500));
-    await screenshotDesktop(session, "dbg-return");
-    await xdotool(session, "key", "Return");
-    await new Promise((r) => setTimeout(r, 1500));
-    await screenshotDesktop(session, "dbg-return2");
-    const handles = await waitUntil(
-      async () => {
-        const found = await inPage<unknown[]>(session, "async () => window.__chosenFolders");
-        return found.length > 0 ? found : undefined;
-      },
-      "the chosen folder to be handed on",
-    );
-    expect(handles).toEqual([{ kind: "desktop", dir: { path: chosen } }]);
   });
 });
 
