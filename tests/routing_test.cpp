@@ -24,6 +24,16 @@ bool menu_command(const shell::CommandRequest& request, const shell::Reply& repl
     return true;
 }
 
+// The shell with no service registered but its own, over the product's permission table.
+std::unique_ptr<shell::Application> bare_application(const test::TemporaryFolder& folder,
+                                                     test::FakeNativeServices& native) {
+    shell::AppContext context;
+    context.permissions = config::permission_table();
+    auto application = shell::Builder().build(std::move(context), {folder.path(), folder.path(), folder.path()}, native);
+    EXPECT_TRUE(application.ok());
+    return application.ok() ? std::move(application).value() : nullptr;
+}
+
 class Routing : public testing::Test {
 protected:
     void SetUp() override {
@@ -94,17 +104,15 @@ TEST_F(Routing, GrantedCommandsWithoutAnImplementationSaySo) {
 TEST(Builder, ServicesLeftOutAreNotFound) {
     test::TemporaryFolder folder;
     test::FakeNativeServices native;
-    shell::AppContext context;
-    context.permissions = config::permission_table();
-    auto application = shell::Builder().build(std::move(context), {folder.path(), folder.path(), folder.path()}, native);
-    ASSERT_TRUE(application.ok());
+    const auto application = bare_application(folder, native);
+    ASSERT_NE(application, nullptr);
     const std::pair<const char*, const char*> cases[]{{"plugin:fs|exists", "plugin fs not found"},
                                                       {"plugin:dialog|open", "plugin dialog not found"},
                                                       {"plugin:store|load", "plugin store not found"},
                                                       {"plugin:opener|open_url", "plugin opener not found"},
                                                       {"plugin:window-state|filename", "plugin window-state not found"}};
     for (const auto& [key, error] : cases) {
-        const auto answer = test::call(*application.value(), key, {{"path", "/"}});
+        const auto answer = test::call(*application, key, {{"path", "/"}});
         ASSERT_FALSE(answer.ok()) << key;
         EXPECT_EQ(answer.error().message, error) << key;
     }
@@ -179,10 +187,8 @@ TEST_F(Routing, StoresAreSharedByFileAndClosedByResourceId) {
 TEST(PathCommands, AnswerFromThePathTextAlone) {
     test::TemporaryFolder folder;
     test::FakeNativeServices native;
-    shell::AppContext context;
-    context.permissions = config::permission_table();
-    auto application = shell::Builder().build(std::move(context), {folder.path(), folder.path(), folder.path()}, native);
-    ASSERT_TRUE(application.ok());
+    const auto application = bare_application(folder, native);
+    ASSERT_NE(application, nullptr);
     struct Case {
         const char* command;
         json args;
@@ -203,7 +209,7 @@ TEST(PathCommands, AnswerFromThePathTextAlone) {
         {"resolve", {{"paths", {"/j", "x/../y"}}}, "/j/y"},
     };
     for (const auto& [command, args, expected] : cases) {
-        const auto answer = test::call(*application.value(), std::string("plugin:path|") + command, args);
+        const auto answer = test::call(*application, std::string("plugin:path|") + command, args);
         if (expected.is_string() && expected.get<std::string>().starts_with("!")) {
             ASSERT_FALSE(answer.ok()) << command << " " << args;
             EXPECT_EQ("!" + answer.error().message, expected) << command << " " << args;

@@ -51,22 +51,26 @@ Result<CommandAnswer> EventService::unlisten(const CommandRequest& request) {
     return CommandAnswer::null();
 }
 
-Result<CommandAnswer> EventService::emit(const CommandRequest& request) {
+Result<EventService::Emission> EventService::emission_of(const CommandRequest& request) const {
     auto event = event_arg(request);
     if (!event) return event.error();
     auto payload = optional_arg<nlohmann::json>(request, "payload");
     if (!payload) return payload.error();
-    SHELL_TRY(native_.emit(event.value(), payload.value().value_or(nullptr)));
+    return Emission{std::move(event).value(), std::move(payload).value().value_or(nullptr)};
+}
+
+Result<CommandAnswer> EventService::emit(const CommandRequest& request) {
+    auto emission = emission_of(request);
+    if (!emission) return emission.error();
+    SHELL_TRY(native_.emit(emission.value().event, emission.value().payload));
     return CommandAnswer::null();
 }
 
 Result<CommandAnswer> EventService::emit_to(const CommandRequest& request) {
-    auto event = event_arg(request);
-    if (!event) return event.error();
+    auto emission = emission_of(request);
+    if (!emission) return emission.error();
     auto target = required_arg<nlohmann::json>(request, "target");
     if (!target) return target.error();
-    auto payload = optional_arg<nlohmann::json>(request, "payload");
-    if (!payload) return payload.error();
     // A target is a window label, or an object naming one; "Any" reaches every window.
     const auto& value = target.value();
     std::string label;
@@ -76,7 +80,7 @@ Result<CommandAnswer> EventService::emit_to(const CommandRequest& request) {
     const bool known = std::find(window_labels_.begin(), window_labels_.end(), label) != window_labels_.end();
     // Every web view belongs to one of the configured windows, so the native side's one way of
     // emitting reaches the target; a label of no window reaches nobody.
-    if (any || known) SHELL_TRY(native_.emit(event.value(), payload.value().value_or(nullptr)));
+    if (any || known) SHELL_TRY(native_.emit(emission.value().event, emission.value().payload));
     return CommandAnswer::null();
 }
 

@@ -21,7 +21,12 @@ public:
     void register_commands(CommandRegistry& registry);
 
 private:
+    struct Emission {
+        std::string event;
+        nlohmann::json payload;
+    };
     Result<std::string> event_arg(const CommandRequest& request) const;
+    Result<Emission> emission_of(const CommandRequest& request) const;
     Result<CommandAnswer> listen(const CommandRequest& request);
     Result<CommandAnswer> unlisten(const CommandRequest& request);
     Result<CommandAnswer> emit(const CommandRequest& request);

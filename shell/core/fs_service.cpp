@@ -118,6 +118,14 @@ Result<std::string> FileSystemService::scoped_path(const CommandRequest& request
     return path;
 }
 
+Result<FileSystemService::FolderOperation> FileSystemService::folder_operation(const CommandRequest& request) const {
+    auto path = scoped_path(request, "path");
+    if (!path) return path.error();
+    auto recursive = optional_option<bool>(request, "recursive");
+    if (!recursive) return recursive.error();
+    return FolderOperation{std::move(path).value(), recursive.value().value_or(false)};
+}
+
 Result<CommandAnswer> FileSystemService::exists(const CommandRequest& request) const {
     auto path = scoped_path(request, "path");
     if (!path) return path.error();
@@ -126,12 +134,10 @@ Result<CommandAnswer> FileSystemService::exists(const CommandRequest& request) c
 }
 
 Result<CommandAnswer> FileSystemService::mkdir(const CommandRequest& request) const {
-    auto path = scoped_path(request, "path");
-    if (!path) return path.error();
-    auto recursive = optional_option<bool>(request, "recursive");
-    if (!recursive) return recursive.error();
-    const auto& target = path.value();
-    if (recursive.value().value_or(false)) {
+    auto operation = folder_operation(request);
+    if (!operation) return operation.error();
+    const auto& target = operation.value().path;
+    if (operation.value().recursive) {
         if (const int code = make_directories(target); code != 0) return failure("failed to create directory", target, code);
     } else if (::mkdir(target.c_str(), 0777) != 0) {
         return failure("failed to create directory", target, errno);
@@ -229,16 +235,14 @@ Result<CommandAnswer> FileSystemService::rename(const CommandRequest& request) c
 }
 
 Result<CommandAnswer> FileSystemService::remove(const CommandRequest& request) const {
-    auto path = scoped_path(request, "path");
-    if (!path) return path.error();
-    auto recursive = optional_option<bool>(request, "recursive");
-    if (!recursive) return recursive.error();
-    const auto& target = path.value();
+    auto operation = folder_operation(request);
+    if (!operation) return operation.error();
+    const auto& target = operation.value().path;
     struct stat status {};
     if (::lstat(target.c_str(), &status) != 0) return failure("failed to remove", target, errno);
     if (!S_ISDIR(status.st_mode)) {
         if (::unlink(target.c_str()) != 0) return failure("failed to remove", target, errno);
-    } else if (recursive.value().value_or(false)) {
+    } else if (operation.value().recursive) {
         // Links inside are removed as links; their targets stay.
         std::error_code error;
         std::filesystem::remove_all(target, error);

@@ -12,6 +12,12 @@ public:
 
 private:
     Result<std::string> scoped_path(const CommandRequest& request, std::string_view key) const;
+    // `path` and `options.recursive` (false when absent), as mkdir and remove take them.
+    struct FolderOperation {
+        std::string path;
+        bool recursive;
+    };
+    Result<FolderOperation> folder_operation(const CommandRequest& request) const;
 
     Result<CommandAnswer> exists(const CommandRequest& request) const;
     Result<CommandAnswer> mkdir(const CommandRequest& request) const;

@@ -1,11 +1,6 @@
 #pragma once
 // The shell: the ordered list of services the host registers, and the built application that the
 // native front end drives. No GTK in here.
-//
-// Changed: no public signature changed. Builder gained private members. Two contracts are now
-// written down: Application::window_created shows and focuses the window after restoring it
-// (create windows hidden and let it show them; it shows them even when a restore step fails), and
-// Application::serve_asset takes the percent-decoded request path without a query.
 #include <functional>
 #include <memory>
 #include <string>

@@ -4,6 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import {
   callHost,
   delay,
+  harnessPage as harness,
   inPage,
   isProgramRunning,
   openedLinks,
@@ -16,8 +17,6 @@ import {
   xdotool,
   type NimbrelSession,
 } from "./support/nimbrel";
-
-const harness = "e2e/harness.html";
 
 // Records what reaches the page: the host's events and the keys the page itself receives.
 const recordPageInput = `async () => {

@@ -10,7 +10,9 @@ import {
   binaryPath,
   callHost,
   delay,
+  harnessPage as harness,
   inPage,
+  sessionEnvironment,
   startNimbrel,
   waitUntil,
   windowGeometry,
@@ -18,8 +20,6 @@ import {
   xdotool,
   type NimbrelSession,
 } from "./support/nimbrel";
-
-const harness = "e2e/harness.html";
 
 // openbox toggles maximizing on a double click on the title bar, just above the client area.
 async function toggleMaximizedByTitleBar(session: NimbrelSession): Promise<void> {
@@ -126,16 +126,7 @@ describe("start-up failures", () => {
   async function startBlocked(block: (dataDir: string) => void, withDisplay = true) {
     const layout = prepareHome();
     block(layout.dataDir);
-    const env: NodeJS.ProcessEnv = {
-      PATH: process.env.PATH,
-      HOME: layout.home,
-      XDG_CONFIG_HOME: layout.configHome,
-      XDG_DATA_HOME: layout.dataHome,
-      XDG_CACHE_HOME: layout.cacheHome,
-      XDG_RUNTIME_DIR: layout.runtimeDir,
-      NO_AT_BRIDGE: "1",
-      DBUS_SESSION_BUS_ADDRESS: "disabled:",
-    };
+    const env = sessionEnvironment(layout);
     const display = withDisplay ? await startDisplay(env) : undefined;
     try {
       const run = spawnSync(binaryPath(), [], {

@@ -27,6 +27,8 @@ export interface StartOptions {
 }
 
 export const assetOrigin = "nimbrel://localhost";
+// The page that lets tests load the interface's modules one by one.
+export const harnessPage = "e2e/harness.html";
 
 const supportDir = dirname(fileURLToPath(import.meta.url));
 const repositoryRoot = resolve(supportDir, "..", "..", "..");
@@ -95,7 +97,7 @@ export async function startNimbrel(options: StartOptions = {}): Promise<NimbrelS
 export async function openPage(session: NimbrelSession, page: string): Promise<void> {
   await session.driver.get(`${assetOrigin}/${page.replace(/^\//, "")}`);
   await waitForDocument(session.driver);
-  if (page.includes("e2e/harness")) {
+  if (page.replace(/^\//, "").startsWith(harnessPage)) {
     await waitUntil(
       () => session.driver.executeScript<boolean>("return !!(window.__nimbrelTest && window.__nimbrelTest.load)"),
       "the harness page to expose its loader",
@@ -251,7 +253,9 @@ async function stopSession(session: NimbrelSession, virtualDisplay: VirtualDispl
   await virtualDisplay.stop();
 }
 
-function sessionEnvironment(layout: UserHome): NodeJS.ProcessEnv {
+// The environment the program runs in: the isolated user's folders and nothing of the caller's
+// but PATH, LANG and TZ.
+export function sessionEnvironment(layout: UserHome): NodeJS.ProcessEnv {
   const env: NodeJS.ProcessEnv = {
     PATH: process.env.PATH,
     HOME: layout.home,
