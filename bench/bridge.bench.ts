@@ -1,6 +1,6 @@
 // The bridge's costs in the real program: the round trip of a small command and the transfer of a
 // 10 MB file each way, measured inside the page with the interface's own kind of request.
-// Run it with bench/run.sh; it prints figures and asserts nothing.
+// Run it with `bench/run.sh bridge`; it prints figures and asserts nothing.
 import { inPage, startNimbrel } from "../ui/e2e/support/nimbrel";
 
 // The page's clock ticks in whole milliseconds, so small calls are timed in batches.

@@ -1,7 +1,7 @@
 // The editor's costs in the real program: keystroke-to-paint latency in the WriteArea against a
 // plain textarea in the same engine and window, with a short body and at the end of a
 // 5,000-word entry, and the cost of rendering that entry (its render layer's HTML, and a mount up
-// to the first painted frame). Run it with ui/bench/run.sh; it prints figures and asserts nothing.
+// to the first painted frame). Run it with `bench/run.sh editor`; it prints figures and asserts nothing.
 import { Key } from "selenium-webdriver";
 import { LINK_PRODUCT_STYLESHEETS } from "../e2e/fixtures/productStylesheets";
 import { inPage, startNimbrel, type NimbrelSession } from "../e2e/support/nimbrel";
