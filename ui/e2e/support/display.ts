@@ -26,10 +26,18 @@ export async function startDisplay(env: NodeJS.ProcessEnv): Promise<VirtualDispl
     const displayEnv = { ...env, DISPLAY: display };
     windowManager = startProcess("openbox", ["--sm-disable"], { env: displayEnv, stdio: "ignore" });
     // The current desktop is a window manager's property: xdotool can read it only once openbox
-    // manages the display.
+    // manages the display. On a busy machine openbox sometimes ends while it takes the display
+    // over; start it again rather than fail the session.
     await waitUntil(
-      async () => (await run("xdotool", ["get_desktop"], displayEnv)).trim() !== "",
+      async () => {
+        if (windowManager && (windowManager.exitCode !== null || windowManager.signalCode !== null)) {
+          windowManager = startProcess("openbox", ["--sm-disable"], { env: displayEnv, stdio: "ignore" });
+          return undefined;
+        }
+        return (await run("xdotool", ["get_desktop"], displayEnv)).trim() !== "";
+      },
       "openbox to manage the display",
+      30_000,
     );
     return { display, stop };
   } catch (error) {
