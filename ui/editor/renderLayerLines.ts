@@ -3,62 +3,88 @@
 // which took a tenth of a second in a long entry. Each block keeps its line's characters and the
 // line break that ends it, so the layer's text is still exactly the body's.
 
-const TAG_RE = /(<[^>]*>)/;
-const TAG_NAME_RE = /^<\/?([a-zA-Z][a-zA-Z0-9]*)/;
-
-interface OpenTag {
-  name: string;
-  source: string;
-}
-
 /**
  * Cuts the render layer's HTML into the HTML of each line: elements open at a line break are
  * closed at the end of that line and opened again at the start of the next.
  */
 export function splitRenderLines(html: string): string[] {
   const lines: string[] = [];
-  const open: OpenTag[] = [];
-  // Elements open at the last line break that this line has not opened again yet. They are opened
-  // only when something follows inside them, so no empty element starts a line.
-  let reopen: OpenTag[] = [];
-  let line = "";
-  const flush = () => {
-    line += reopen.map((tag) => tag.source).join("");
-    reopen = [];
+  // Where each open element's tag starts and ends in `html`, innermost last: the markup to open or
+  // close them again is read back only at the lines that need it.
+  const tagStarts: number[] = [];
+  const tagEnds: number[] = [];
+  let depth = 0;
+  // How many of the elements open at the last line break this line has not opened again yet.
+  // They are opened only when something follows inside them, so no empty element starts a line;
+  // a closing tag met first just drops its element.
+  let pending = 0;
+  let head = "";
+  let from = 0;
+  // Something follows: the line opens its pending elements before it.
+  const begin = (at: number) => {
+    if (pending === 0) return;
+    for (let i = 0; i < pending; i++) head += html.slice(tagStarts[i], tagEnds[i]);
+    pending = 0;
+    from = at;
   };
-  const tokens = html.split(TAG_RE);
-  for (let i = 0; i < tokens.length; i++) {
-    const token = tokens[i];
-    if (i % 2 === 1) {
-      if (token.startsWith("</")) {
-        open.pop();
-        if (reopen.length > 0) reopen.pop();
-        else line += token;
-      } else {
-        flush();
-        line += token;
-        open.push({ name: TAG_NAME_RE.exec(token)?.[1] ?? "span", source: token });
-      }
-      continue;
+  const closers = () => {
+    let markup = "";
+    for (let i = depth - 1; i >= 0; i--) markup += `</${tagName(html, tagStarts[i], tagEnds[i])}>`;
+    return markup;
+  };
+  const end = html.length;
+  let pos = 0;
+  let nextBreak = html.indexOf("\n");
+  while (pos < end) {
+    let tagStart = html.indexOf("<", pos);
+    const tagEnd = tagStart < 0 ? -1 : html.indexOf(">", tagStart + 1) + 1;
+    // A "<" with no ">" after it is no tag, and neither is any later one.
+    if (tagEnd <= 0) tagStart = end;
+    // The line breaks in the text before the tag; one inside a tag's attribute stays in the tag.
+    while (nextBreak >= 0 && nextBreak < tagStart) {
+      begin(pos);
+      // The line break stays inside the elements it stood in; they close after it.
+      lines.push(head + html.slice(from, nextBreak + 1) + (depth > 0 ? closers() : ""));
+      pos = nextBreak + 1;
+      from = pos;
+      head = "";
+      pending = depth;
+      nextBreak = html.indexOf("\n", pos);
     }
-    const pieces = token.split("\n");
-    for (let p = 0; p < pieces.length; p++) {
-      if (p > 0) {
-        // The line break stays inside the elements it stood in; they close after it.
-        flush();
-        lines.push(line + "\n" + [...open].reverse().map((tag) => `</${tag.name}>`).join(""));
-        line = "";
-        reopen = [...open];
+    if (tagStart >= end) break;
+    if (tagStart > pos) begin(pos);
+    pos = tagEnd;
+    if (nextBreak >= 0 && nextBreak < pos) nextBreak = html.indexOf("\n", pos);
+    if (html.charCodeAt(tagStart + 1) === SLASH) {
+      if (depth > 0) depth--;
+      if (pending > 0) {
+        pending--;
+        from = pos;
       }
-      if (pieces[p] !== "") {
-        flush();
-        line += pieces[p];
-      }
+    } else {
+      begin(tagStart);
+      tagStarts[depth] = tagStart;
+      tagEnds[depth] = tagEnd;
+      depth++;
     }
   }
-  lines.push(line);
+  if (pos < end) begin(pos);
+  lines.push(head + html.slice(from));
   return lines;
 }
+
+const SLASH = 47;
+
+/** The element name of the opening tag at `start`; a tag without a readable one closes as a span. */
+function tagName(html: string, start: number, end: number): string {
+  if (!isLetter(html.charCodeAt(start + 1))) return "span";
+  let nameEnd = start + 2;
+  while (nameEnd < end && isAlphanumeric(html.charCodeAt(nameEnd))) nameEnd++;
+  return html.slice(start + 1, nameEnd);
+}
+
+const isLetter = (code: number) => (code >= 65 && code <= 90) || (code >= 97 && code <= 122);
+const isAlphanumeric = (code: number) => isLetter(code) || (code >= 48 && code <= 57);
 
 /** Brings the layer's line blocks from `previous` to `next`, replacing only the lines that changed. */
 export function patchRenderLayer(layer: HTMLElement, previous: readonly string[], next: readonly string[]): void {
