@@ -25,6 +25,17 @@ describe("the render layer in line blocks", () => {
     expect([...layer.querySelectorAll(".md-link")].map((e) => e.textContent)).toEqual(["link\n", "text"]);
   });
 
+  it.each([
+    ["a line break inside an element", "<b>a\n</b>c", ["<b>a\n</b>", "c"]],
+    ["an empty line inside an element", "<b>a\n\nb</b>", ["<b>a\n</b>", "<b>\n</b>", "<b>b</b>"]],
+    ["nested elements", "<b><i>a\nb</i>c</b>", ["<b><i>a\n</i></b>", "<b><i>b</i>c</b>"]],
+    ["an element opened inside a reopened one", "<b>a\n<i>b</i></b>", ["<b>a\n</b>", "<b><i>b</i></b>"]],
+    ["a line break inside an attribute", '<span data-note-id="a\nb">c</span>\nd', ['<span data-note-id="a\nb">c</span>\n', "d"]],
+    ["an element closing at the end", "<b>a\n</b>", ["<b>a\n</b>", ""]],
+  ])("cuts %s", (_name, html, lines) => {
+    expect(splitRenderLines(html)).toEqual(lines);
+  });
+
   it("replaces only the blocks of changed lines", () => {
     const layer = document.createElement("div");
     let shown: string[] = [];
