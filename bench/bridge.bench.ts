@@ -1,7 +1,7 @@
 // The bridge's costs in the real program: the round trip of a small command and the transfer of a
 // 10 MB file each way, measured inside the page with the interface's own kind of request.
 // Run it with `bench/run.sh bridge`; it prints figures and asserts nothing.
-import { inPage, startNimbrel } from "../ui/e2e/support/nimbrel";
+import { inPage, startNimbrel } from "../ui/driver/nimbrel";
 
 // The page's clock ticks in whole milliseconds, so small calls are timed in batches.
 const smallCalls = 1000;
@@ -81,7 +81,7 @@ const ms = (value: number) => `${value.toFixed(value < 10 ? 2 : 0)} ms`;
 const megabytesPerSecond = (milliseconds: number) => `${(transferBytes / 1024 / 1024 / (milliseconds / 1000)).toFixed(1)} MB/s`;
 
 async function main(): Promise<void> {
-  const session = await startNimbrel({ page: "e2e/harness.html" });
+  const session = await startNimbrel({ page: "driver/harness.html" });
   try {
     const timings = await inPage<Timings>(session, measure, smallCalls, batch, transferRounds, transferBytes, session.home);
     if (!timings.readBack.same || timings.readBack.length !== transferBytes)

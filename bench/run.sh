@@ -12,7 +12,7 @@ cd ui
 export NIMBREL_BINARY="$(cd .. && pwd)/$build_dir/src/nimbrel-automation"
 case "${1:-all}" in
   bridge) npx vite-node ../bench/bridge.bench.ts ;;
-  editor) npx vite-node bench/writeArea.bench.ts ;;
-  all) npx vite-node ../bench/bridge.bench.ts && npx vite-node bench/writeArea.bench.ts ;;
+  editor) npx vite-node ../bench/writeArea.bench.ts ;;
+  all) npx vite-node ../bench/bridge.bench.ts && npx vite-node ../bench/writeArea.bench.ts ;;
   *) echo "usage: bench/run.sh [bridge|editor]" >&2; exit 2 ;;
 esac

@@ -1,10 +1,10 @@
 import "../assets/nimbrel.css";
 import { StrictMode, useEffect, useState } from "react";
 import { createRoot } from "react-dom/client";
-import { installDesktopChrome } from "./storage/desktopChrome";
-import { FolderSetup } from "./storage/FolderSetup";
-import { loadRootFolder, saveRootFolder } from "./storage/folders";
-import type { DirHandle } from "./storage/storage";
+import { installDesktopChrome } from "./host/desktopChrome";
+import { FolderSetup } from "./views/setup/FolderSetup";
+import { loadRootFolder, saveRootFolder } from "./host/folders";
+import type { DirHandle } from "./host/storage";
 
 type Phase = { name: "loading" } | { name: "setup" } | { name: "ready"; root: DirHandle };
 

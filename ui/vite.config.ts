@@ -9,7 +9,7 @@ import { heicWorker } from "./build/heicWorker";
 export default defineConfig(({ mode }) => {
   const e2e = mode === "e2e";
   const input: Record<string, string> = { index: resolve(__dirname, "index.html") };
-  if (e2e) input.harness = resolve(__dirname, "e2e/harness.html");
+  if (e2e) input.harness = resolve(__dirname, "driver/harness.html");
   return {
     root: __dirname,
     base: "/",
@@ -26,7 +26,7 @@ export default defineConfig(({ mode }) => {
     },
     test: {
       include: ["**/*.test.ts", "**/*.test.tsx"],
-      exclude: ["node_modules/**", "dist/**", "dist-e2e/**", "e2e/**"],
+      exclude: ["node_modules/**", "dist/**", "dist-e2e/**", "e2e/**", "driver/**"],
       environment: "node",
     },
   };

@@ -7,7 +7,7 @@ export default defineConfig({
   test: {
     include: ["e2e/**/*.e2e.ts"],
     environment: "node",
-    globalSetup: ["e2e/support/globalSetup.ts"],
+    globalSetup: ["driver/globalSetup.ts"],
     pool: "forks",
     fileParallelism: false,
     testTimeout: 180_000,

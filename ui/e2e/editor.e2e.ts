@@ -6,8 +6,8 @@ import { mkdtemp, readdir, readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { Key, Origin } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { LINK_PRODUCT_STYLESHEETS } from "./fixtures/productStylesheets";
-import { inPage, screenshot, startNimbrel, type NimbrelSession } from "./support/nimbrel";
+import { LINK_PRODUCT_STYLESHEETS } from "../driver/productStylesheets";
+import { inPage, screenshot, startNimbrel, type NimbrelSession } from "../driver/nimbrel";
 
 // Each test writes its own entry's files.
 const entryOf = (suffix: string) => `2024/2024-05-01_101500_${suffix}.md`;
@@ -20,7 +20,8 @@ const MOUNT = `async (load, body, journal, entry) => {
   const { createRoot } = await load("react-dom/client");
   const { WriteArea } = await load("editor/WriteArea.tsx");
   const { BoundReplayRecorder } = await load("editor/useReplayRecorder.tsx");
-  const { StorageContext, desktopHandle } = await load("storage/storage.ts");
+  const { desktopHandle } = await load("host/storage.ts");
+  const { StorageContext } = await load("context/StorageContext.tsx");
   const photos = await load("journal/photos.ts");
 
   await (${LINK_PRODUCT_STYLESHEETS})();
@@ -52,7 +53,7 @@ const MOUNT = `async (load, body, journal, entry) => {
     state.body = text;
     return React.createElement(
       StorageContext.Provider,
-      { value: { root, index: [], reloadIndex: async () => {} } },
+      { value: { root, index: [], reloadIndex: async () => {}, updateIndex: async () => [] } },
       React.createElement(BoundReplayRecorder, { location: { filename: entry }, initialBody: body, bindRef: state.bindRef }),
       React.createElement(WriteArea, { ref: state.handle, body: text, onBodyChange: setText, replayRef: state.bindRef, onImageFiles }),
     );
@@ -70,7 +71,7 @@ const MOUNT = `async (load, body, journal, entry) => {
 // For every character that is no line break: where the text field lays it out (measured on the
 // field's mirror) against where the render layer draws it, both relative to their own boxes.
 const LAYOUT_DRIFT = `async (load) => {
-  const { measureCaret } = await load("storage/caretGeometry.ts");
+  const { measureCaret } = await load("editor/caretGeometry.ts");
   const { rangeForOffsets } = await load("editor/inactiveSelection.ts");
   const textarea = document.querySelector(".write-area__input");
   const render = document.querySelector(".write-area__render");
@@ -100,7 +101,7 @@ const LAYOUT_DRIFT = `async (load) => {
 // The drawn caret's box, for a few caret places, against the mirror's measurement of the field
 // and against the rendered character that follows the caret (where there is one on its line).
 const CARET_DRIFT = `async (load, offsets) => {
-  const { measureCaret } = await load("storage/caretGeometry.ts");
+  const { measureCaret } = await load("editor/caretGeometry.ts");
   const { rangeForOffsets } = await load("editor/inactiveSelection.ts");
   const { layerCaretCoords } = await load("editor/layerCaretCoords.ts");
   const textarea = document.querySelector(".write-area__input");
@@ -142,7 +143,7 @@ describe("the editor in the real engine", () => {
   let journal: string;
 
   beforeAll(async () => {
-    session = await startNimbrel({ page: "e2e/harness.html" });
+    session = await startNimbrel({ page: "driver/harness.html" });
     journal = await mkdtemp(join(session.home, "journal-"));
   });
 
@@ -357,7 +358,7 @@ describe("the editor in the real engine", () => {
         while (window.__editor.pending.length === 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
         await new Promise((r) => setTimeout(r, 100));
         const photos = await load("journal/photos.ts");
-        const { desktopHandle } = await load("storage/storage.ts");
+        const { desktopHandle } = await load("host/storage.ts");
         await photos.writePendingPhotos(desktopHandle(journal), "2024", "2024-05-01_101500_0000", window.__editor.pending);
         return {
           body: window.__editor.body,

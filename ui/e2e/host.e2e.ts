@@ -16,7 +16,7 @@ import {
   windowId,
   xdotool,
   type NimbrelSession,
-} from "./support/nimbrel";
+} from "../driver/nimbrel";
 
 // Records what reaches the page: the host's events and the keys the page itself receives.
 const recordPageInput = `async () => {

@@ -4,8 +4,8 @@ import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import { startDisplay } from "./support/display";
-import { prepareHome } from "./support/home";
+import { startDisplay } from "../driver/display";
+import { prepareHome } from "../driver/home";
 import {
   binaryPath,
   callHost,
@@ -19,7 +19,7 @@ import {
   windowId,
   xdotool,
   type NimbrelSession,
-} from "./support/nimbrel";
+} from "../driver/nimbrel";
 
 // openbox toggles maximizing on a double click on the title bar, just above the client area.
 async function toggleMaximizedByTitleBar(session: NimbrelSession): Promise<void> {

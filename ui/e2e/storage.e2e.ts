@@ -4,10 +4,10 @@
 import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { runStorageCase, STORAGE_CASES } from "../storage/testing/storageCases";
-import type { StorageCase } from "../storage/testing/storageCases";
-import { inPage, openPage, startNimbrel, waitUntil } from "./support/nimbrel";
-import type { NimbrelSession } from "./support/nimbrel";
+import { runStorageCase, STORAGE_CASES } from "../host/testing/storageCases";
+import type { StorageCase } from "../host/testing/storageCases";
+import { inPage, openPage, startNimbrel, waitUntil } from "../driver/nimbrel";
+import type { NimbrelSession } from "../driver/nimbrel";
 
 const SEEDED_JOURNAL = "/home/someone/Seeded Journal";
 
@@ -16,7 +16,7 @@ describe("storage in the real engine", () => {
 
   beforeAll(async () => {
     session = await startNimbrel({
-      page: "e2e/harness.html",
+      page: "driver/harness.html",
       settings: { rootPath: SEEDED_JOURNAL, unknownMember: { kept: true } },
     });
   });
@@ -34,8 +34,8 @@ describe("storage in the real engine", () => {
           session,
           `async (load, storageCase, rootPath) => {
             const modules = {
-              storage: await load("storage/storage.ts"),
-              hostFs: await load("storage/hostFs.ts"),
+              storage: await load("host/storage.ts"),
+              hostFs: await load("host/hostFs.ts"),
             };
             return (${runStorageCase.toString()})(modules, rootPath, storageCase);
           }`,
@@ -53,8 +53,8 @@ describe("storage in the real engine", () => {
     const outcome = await inPage<{ root: unknown; capture: unknown }>(
       session,
       `async (load) => {
-        const folders = await load("storage/folders.ts");
-        const storage = await load("storage/storage.ts");
+        const folders = await load("host/folders.ts");
+        const storage = await load("host/storage.ts");
         const root = await folders.loadRootFolder();
         await folders.saveCaptureFolder(storage.desktopHandle("/home/someone/Capture"));
         const capture = await folders.loadCaptureFolder();
@@ -73,7 +73,7 @@ describe("storage in the real engine", () => {
     const cleared = await inPage(
       session,
       `async (load) => {
-        const folders = await load("storage/folders.ts");
+        const folders = await load("host/folders.ts");
         await folders.clearCaptureFolder();
         return folders.loadCaptureFolder();
       }`,

@@ -4,8 +4,8 @@
 // theme for a person to look at.
 import { execFileSync } from "node:child_process";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { inPage, screenshot, startNimbrel, waitUntil } from "./support/nimbrel";
-import type { NimbrelSession } from "./support/nimbrel";
+import { inPage, screenshot, startNimbrel, waitUntil } from "../driver/nimbrel";
+import type { NimbrelSession } from "../driver/nimbrel";
 
 const LIGHT = {
   "--color-bg": "#F8F5F0",

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { toLocalIso } from "../journal/entryFormat";
-import { formatEntryDateTime, parseNaturalDate } from "./naturalDate";
+import { formatEntryDateTime, parseNaturalDate } from "../journal/naturalDate";
 
 export interface DatelineProps {
   iso: string;

@@ -23,7 +23,7 @@ import {
   type UIEvent,
 } from "react";
 import { insertImageRefs } from "../journal/photos";
-import { hasModKey } from "../storage/platform";
+import { hasModKey } from "../host/platform";
 import { CustomCaret } from "./CustomCaret";
 import { footnoteHitAt } from "./footnoteHit";
 import { italicMarker, pairCloser, toggleInlineFormat, wrapSelection, type FormatKind } from "./formatting";
@@ -31,8 +31,8 @@ import { highlightMarkdown } from "./highlightMarkdown";
 import { INACTIVE_SELECTION_HIGHLIGHT, PALETTE_EVENT, rangeForOffsets, supportsCustomHighlights } from "./inactiveSelection";
 import { keepEditorCaretVisible } from "./layerCaretCoords";
 import { continueList } from "./listContinuation";
-import { NotePeek, useNotePeek } from "./NotePeek";
-import { definitionAt, definitionById, definitionTextStart, refById, refEnd, refForJump } from "./notes";
+import { NotePeek, useNotePeek } from "../reading/NotePeek";
+import { definitionAt, definitionById, definitionTextStart, refById, refEnd, refForJump } from "../journal/notes";
 import { pasteConverter } from "./pasteConverter";
 import { patchRenderLayer, splitRenderLines } from "./renderLayerLines";
 import { applySelection, caretSelection, readSelection, whenTextareaShows, type SelectionRange } from "./selection";

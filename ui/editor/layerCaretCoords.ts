@@ -9,7 +9,7 @@ import {
   measureCaret,
   scrollCaretIntoBand,
   type CaretCoords,
-} from "../storage/caretGeometry";
+} from "./caretGeometry";
 
 const ZERO_WIDTH_SPACE = "\u200B";
 

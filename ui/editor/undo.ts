@@ -2,7 +2,7 @@
 // editor makes itself (formatting, wrapping, pasted Markdown, photo references), so every change
 // is recorded here as the text it took away and the text it put in its place.
 
-import { diffForInput, diffTexts } from "./textOps";
+import { diffForInput, diffTexts } from "../journal/textOps";
 
 interface Selection {
   start: number;

@@ -6,13 +6,14 @@ import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { parseEntry, serializeEntry, type Entry } from "../journal/entryFormat";
 import { makeEntryMeta, type EntryMeta } from "../journal/journalIndex";
-import { desktopHandle, StorageContext, type DirHandle } from "../storage/storage";
-import { nodeFileCommands } from "../storage/testing/nodeFileService";
-import { installNodeHost, type NodeHost } from "../storage/testing/nodeHost";
-import { patchEntry } from "./patchEntry";
-import { deleteReplays, listReplayFiles, readReplayFile, writeReplayFile } from "./replayFiles";
-import { parseReplayLines, RECORD_REPLAY_KEY } from "./replayRecorder";
-import { replayText } from "./testing/replayText";
+import { desktopHandle, type DirHandle } from "../host/storage";
+import { StorageContext } from "../context/StorageContext";
+import { nodeFileCommands } from "../host/testing/nodeFileService";
+import { installNodeHost, type NodeHost } from "../host/testing/nodeHost";
+import { patchEntry } from "../journal/patchEntry";
+import { deleteReplays, listReplayFiles, readReplayFile, writeReplayFile } from "../journal/replayFiles";
+import { parseReplayLines, RECORD_REPLAY_KEY } from "../journal/replayRecorder";
+import { replayText } from "../journal/testing/replayText";
 import { useReplayRecorder } from "./useReplayRecorder";
 
 const LOCATION = { filename: "2024/2024-05-01_101500_ab12.md" };
@@ -33,7 +34,7 @@ afterEach(async () => {
 
 function mountRecorder(initialText: string) {
   const wrapper = ({ children }: { children: ReactNode }) => (
-    <StorageContext.Provider value={{ root, index: [], reloadIndex: async () => {} }}>{children}</StorageContext.Provider>
+    <StorageContext.Provider value={{ root, index: [], reloadIndex: async () => {}, updateIndex: async () => [] }}>{children}</StorageContext.Provider>
   );
   return renderHook(() => useReplayRecorder(LOCATION, initialText), { wrapper });
 }

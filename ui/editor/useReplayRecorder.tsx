@@ -2,9 +2,10 @@
 // replay file that is rewritten whole at every save.
 import { useEffect, useRef, type MutableRefObject } from "react";
 import { newId, nowLocalIso } from "../journal/entryFormat";
-import { useStorage, type DirHandle } from "../storage/storage";
-import { replayFileName, writeReplayFile, type EntryFileRef } from "./replayFiles";
-import { isReplayRecordingOn, ReplayRecorder, type CommitReason, type ReplayEvent } from "./replayRecorder";
+import type { DirHandle } from "../host/storage";
+import { useStorage } from "../context/StorageContext";
+import { replayFileName, writeReplayFile, type EntryFileRef } from "../journal/replayFiles";
+import { isReplayRecordingOn, ReplayRecorder, type CommitReason, type ReplayEvent } from "../journal/replayRecorder";
 
 export interface ReplayBinding {
   enabled: boolean;

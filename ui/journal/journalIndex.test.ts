@@ -1,9 +1,9 @@
 import { promises as fs } from "node:fs";
 import { dirname, join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { desktopHandle, type DirHandle } from "../storage/storage";
-import { nodeFileCommands } from "../storage/testing/nodeFileService";
-import { installNodeHost, type NodeHost } from "../storage/testing/nodeHost";
+import { desktopHandle, type DirHandle } from "../host/storage";
+import { nodeFileCommands } from "../host/testing/nodeFileService";
+import { installNodeHost, type NodeHost } from "../host/testing/nodeHost";
 import { parseEntry, serializeEntry, toLocalIso, type Entry } from "./entryFormat";
 import {
   backfillHighlights,

@@ -10,9 +10,9 @@ import {
   scanMarkdown,
   writeText,
   type DirHandle,
-} from "../storage/storage";
-import { keyedQueue } from "../storage/keyedQueue";
-import { indexHighlights } from "../editor/foldMap";
+} from "../host/storage";
+import { keyedQueue } from "../host/keyedQueue";
+import { indexHighlights } from "./foldMap";
 import {
   dateFromFilename,
   entryFilename,

@@ -1,8 +1,8 @@
 import { promises as fs } from "node:fs";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { desktopHandle } from "../storage/storage";
-import { installNodeHost, type NodeHost } from "../storage/testing/nodeHost";
+import { desktopHandle } from "../host/storage";
+import { installNodeHost, type NodeHost } from "../host/testing/nodeHost";
 import {
   convertHeicToJpeg,
   deleteEntryAssets,

@@ -1,8 +1,8 @@
 // An entry's photos: files in the entry's own folder entries/<YYYY>/<name>/, listed in its front
 // matter and placed in the body as Markdown image references whose target is the bare file name.
 import exifr from "exifr";
-import type { BodyEdit } from "../editor/foldMap";
-import { ensureDir, openDir, readBlob, removeDir, removeFile, writeBlob, type DirHandle } from "../storage/storage";
+import type { BodyEdit } from "./foldMap";
+import { ensureDir, openDir, readBlob, removeDir, removeFile, writeBlob, type DirHandle } from "../host/storage";
 import { heicToJpeg } from "./heicConversion";
 
 export interface PendingPhoto {

@@ -1,8 +1,8 @@
 // One read-modify-write of an entry outside the editor (a highlight from the reading view, a note
 // from Reflect). The change is recorded as a one-step writing session of its own.
-import { newId, nowLocalIso, parseEntry, serializeEntry } from "../journal/entryFormat";
-import { upsertMeta, writeIndex, type EntryMeta } from "../journal/journalIndex";
-import { ensureDir, readText, writeText, type DirHandle } from "../storage/storage";
+import { newId, nowLocalIso, parseEntry, serializeEntry } from "./entryFormat";
+import { upsertMeta, writeIndex, type EntryMeta } from "./journalIndex";
+import { ensureDir, readText, writeText, type DirHandle } from "../host/storage";
 import { entryLocation, replayFileName, writeReplayFile } from "./replayFiles";
 import { isReplayRecordingOn, ReplayRecorder } from "./replayRecorder";
 

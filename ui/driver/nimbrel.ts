@@ -23,12 +23,12 @@ export interface NimbrelSession {
 export interface StartOptions {
   home?: string; // reuse a HOME (restart tests)
   settings?: Record<string, unknown>; // seeded into nimbrel.json before start
-  page?: string; // navigate here after start, e.g. "e2e/harness.html"
+  page?: string; // navigate here after start, e.g. "driver/harness.html"
 }
 
 export const assetOrigin = "nimbrel://localhost";
 // The page that lets tests load the interface's modules one by one.
-export const harnessPage = "e2e/harness.html";
+export const harnessPage = "driver/harness.html";
 
 const supportDir = dirname(fileURLToPath(import.meta.url));
 const repositoryRoot = resolve(supportDir, "..", "..", "..");
@@ -118,7 +118,7 @@ export async function inPage<T>(
     const done = arguments[arguments.length - 1];
     const args = Array.prototype.slice.call(arguments, 0, arguments.length - 1);
     const load = (path) => {
-      if (!window.__nimbrelTest) throw new Error("this page has no module loader (open e2e/harness.html)");
+      if (!window.__nimbrelTest) throw new Error("this page has no module loader (open driver/harness.html)");
       return window.__nimbrelTest.load(path);
     };
     const body = (${String(body)});

@@ -1,7 +1,7 @@
 // The first-run screen: asks for the journal folder and hands the choice to its owner, who saves
 // it and opens the journal.
-import { pickFolder } from "./folders";
-import type { DirHandle } from "./storage";
+import { pickFolder } from "../../host/folders";
+import type { DirHandle } from "../../host/storage";
 
 export interface FolderSetupProps {
   onSelect: (handle: DirHandle) => void;

@@ -2,9 +2,9 @@
 import { cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { FolderSetup } from "./FolderSetup";
-import { desktopHandle } from "./storage";
-import { installNodeHost } from "./testing/nodeHost";
-import type { NodeHost } from "./testing/nodeHost";
+import { desktopHandle } from "../../host/storage";
+import { installNodeHost } from "../../host/testing/nodeHost";
+import type { NodeHost } from "../../host/testing/nodeHost";
 
 let host: NodeHost;
 beforeEach(async () => {

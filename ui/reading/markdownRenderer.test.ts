@@ -2,7 +2,7 @@
 import { describe, expect, it } from "vitest";
 import { renderEntryHtml, renderHelpHtml } from "./markdownRenderer";
 import { noteDateLabel, renderInlineNotes, renderTraditionalFootnotes } from "./noteRendering";
-import { notesInOrder } from "./notes";
+import { notesInOrder } from "../journal/notes";
 
 const hiddenRef = (id: string) => `<sup class="entry-note-ref" data-note-id="${id}" aria-hidden="true"></sup>`;
 

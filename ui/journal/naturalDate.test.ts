@@ -8,7 +8,7 @@ import {
   parseNaturalDate,
   WEEKDAY_NAMES,
 } from "./naturalDate";
-import { toLocalIso } from "../journal/entryFormat";
+import { toLocalIso } from "./entryFormat";
 
 // Local dates throughout, so the table holds in every time zone the tests run in. Now is
 // Tuesday 10 June 2025, 15:45:30; the entry was written on 20 May 2025 at 08:15:42.

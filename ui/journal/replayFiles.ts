@@ -1,7 +1,7 @@
 // Replay files in an entry's own folder: entries/<YYYY>/<name>/replays/<startedAt>.jsonl, one file
 // per writing session, named after the session's start with every ":" written "-".
-import { entryBaseName } from "../journal/photos";
-import { ensureDir, listFiles, openDir, readText, removeDir, writeText, type DirHandle } from "../storage/storage";
+import { entryBaseName } from "./photos";
+import { ensureDir, listFiles, openDir, readText, removeDir, writeText, type DirHandle } from "../host/storage";
 import { encodeReplayLines, parseReplayLines, type ReplayEvent } from "./replayRecorder";
 
 export const REPLAYS_DIR = "replays";

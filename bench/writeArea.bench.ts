@@ -2,9 +2,9 @@
 // plain textarea in the same engine and window, with a short body and at the end of a
 // 5,000-word entry, and the cost of rendering that entry (its render layer's HTML, and a mount up
 // to the first painted frame). Run it with `bench/run.sh editor`; it prints figures and asserts nothing.
-import { Key } from "selenium-webdriver";
-import { LINK_PRODUCT_STYLESHEETS } from "../e2e/fixtures/productStylesheets";
-import { inPage, startNimbrel, type NimbrelSession } from "../e2e/support/nimbrel";
+import { Key } from "../ui/driver/webdriver";
+import { LINK_PRODUCT_STYLESHEETS } from "../ui/driver/productStylesheets";
+import { inPage, startNimbrel, type NimbrelSession } from "../ui/driver/nimbrel";
 
 const KEYSTROKES = 120;
 const WARM_UP = 10;
@@ -149,7 +149,7 @@ async function keystrokeLatency(session: NimbrelSession, subject: "textarea" | "
 }
 
 async function main(): Promise<void> {
-  const session = await startNimbrel({ page: "e2e/harness.html" });
+  const session = await startNimbrel({ page: "driver/harness.html" });
   try {
     const entry = longEntry(ENTRY_WORDS);
     const short = "A short entry, written this morning.";

@@ -1,7 +1,7 @@
 // Views show entries rendered while every change is made to the Markdown source. The fold reduces
 // Markdown to the text a reader sees, each visible character tied to its source offset, so that a
 // sentence, a highlight or a point on screen can be found again in the source by its visible words.
-import { markdownToPlain } from "../journal/entryFormat";
+import { markdownToPlain } from "./entryFormat";
 
 export interface FoldMap {
   text: string;

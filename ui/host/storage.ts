@@ -1,14 +1,11 @@
 // The journal folder as the interface sees it: folder handles, the path convention, atomic writes,
-// which failures reach the caller and which are swallowed, the Markdown walk, and the one shared
-// context that carries the journal to every view.
+// which failures reach the caller and which are swallowed, and the Markdown walk.
 //
 // Names and paths: a `name` is one file name, or a list of segments whose last one is the file
 // ("2024", "2024-05-01_101500_ab12.md"), which is how an index filename relative to entries/ is
 // passed. Folder `segments` may likewise be given one by one or as lists. Every segment is one
 // name: ".", "..", and anything holding "/" or "\" is refused, so a crafted name in a journal file
 // can never reach outside the folder it is meant for.
-import { createContext, useContext } from "react";
-import type { EntryMeta } from "../journal/journalIndex";
 import * as hostFs from "./hostFs";
 import { keyedQueue } from "./keyedQueue";
 
@@ -220,18 +217,4 @@ async function modificationTime(path: string): Promise<number> {
     // Falls through to now: a file that was read a moment ago is as good as new.
   }
   return Date.now();
-}
-
-export interface StorageContextValue {
-  root: DirHandle;
-  index: EntryMeta[];
-  reloadIndex: () => Promise<void>;
-}
-
-export const StorageContext = createContext<StorageContextValue | null>(null);
-
-export function useStorage(): StorageContextValue {
-  const value = useContext(StorageContext);
-  if (!value) throw new Error("useStorage must be used within StorageContext.Provider");
-  return value;
 }

@@ -2,8 +2,8 @@
 // empty, hidden `sup`: either inline, as an aside after the block that refers to the note, or as
 // numbered references with a footnote list at the end.
 
-import type { Note } from "./notes";
-import { isValidCalendarDate } from "./naturalDate";
+import type { Note } from "../journal/notes";
+import { isValidCalendarDate } from "../journal/naturalDate";
 
 // Ids the system makes are local dates, made unique with "-2", "-3" and so on.
 export function noteDateLabel(id: string): string | null {

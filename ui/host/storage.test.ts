@@ -1,7 +1,5 @@
 import { promises as fs } from "node:fs";
 import { join } from "node:path";
-import { createElement } from "react";
-import { renderToString } from "react-dom/server";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import * as hostFs from "./hostFs";
 import * as storage from "./storage";
@@ -180,14 +178,4 @@ describe("requests", () => {
       ["plugin:fs|remove", { path: `${host.root}/a.md`, options: { recursive: false } }],
     ]);
   });
-});
-
-it("useStorage outside a provider throws", () => {
-  function Probe() {
-    storage.useStorage();
-    return null;
-  }
-  expect(() => renderToString(createElement(Probe))).toThrow(
-    "useStorage must be used within StorageContext.Provider",
-  );
 });

@@ -1,18 +1,20 @@
 // Exposes the interface's modules to end-to-end tests, which load them through WebDriver's
-// executeAsyncScript in the real engine: `await window.__nimbrelTest.load("storage/storage.ts")`.
+// executeAsyncScript in the real engine: `await window.__nimbrelTest.load("host/storage.ts")`.
 // Only the automation build of the host embeds this page.
 const loaders = import.meta.glob([
-  "../storage/*.ts",
-  "../storage/*.tsx",
-  "../journal/*.ts",
-  "../journal/*.tsx",
-  "../editor/*.ts",
-  "../editor/*.tsx",
-  "../views/*.tsx",
-  "../commands/*.ts",
-  "../commands/*.tsx",
+  "../*/**/*.ts",
+  "../*/**/*.tsx",
   "!../**/*.test.ts",
   "!../**/*.test.tsx",
+  "!../**/*.e2e.ts",
+  "!../**/*.d.ts",
+  "!../**/testing/**",
+  "!../driver/**",
+  "!../build/**",
+  "!../e2e/**",
+  "!../node_modules/**",
+  "!../dist/**",
+  "!../dist-e2e/**",
 ]);
 
 // React itself, so tests can mount components with the same copy the components use.

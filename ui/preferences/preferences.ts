@@ -1,0 +1,68 @@
+// The user's interface preferences: text values in the web engine's local storage, read at every
+// use, where a missing key or any value not listed reads as the default. The replay-recording,
+// Reflect-engagement and italic-marker keys belong to the modules that read them.
+
+export const APPEARANCE_KEY = "nimbrel-appearance";
+export const NEW_ENTRY_BUTTON_KEY = "nimbrel-new-entry-button";
+export const NEW_ENTRY_BUTTON_EVENT = "nimbrel:new-entry-button";
+export const NOTES_VIEW_KEY = "nimbrel:notes-view";
+export const NOTES_VIEW_EVENT = "nimbrel:notes-view";
+export const PREFS_CHANGED_EVENT = "nimbrel:prefs-changed";
+
+export type Appearance = "light" | "dark" | "system";
+export type NotesView = "inline" | "traditional";
+
+// Local storage can refuse (a private mode, a full quota); a preference then reads as its default
+// and a change simply does not stick.
+export function readPreference(key: string): string | null {
+  try {
+    return window.localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+export function writePreference(key: string, value: string): void {
+  try {
+    window.localStorage.setItem(key, value);
+  } catch {
+    // Nothing to keep it in: the choice lasts for this moment only.
+  }
+}
+
+/** The stored appearance, or "system" when none is stored; the stored text is returned unchecked. */
+export function getAppearance(): string {
+  return readPreference(APPEARANCE_KEY) ?? "system";
+}
+
+/**
+ * Sets the root element's `data-theme` for the appearance. "system" (and anything unknown) asks the
+ * engine at this moment; no listener is kept, so a later system change shows at the next call.
+ */
+export function applyAppearance(appearance: string): void {
+  const root = document.documentElement;
+  let dark: boolean;
+  if (appearance === "dark") dark = true;
+  else if (appearance === "light") dark = false;
+  else dark = typeof window.matchMedia === "function" && window.matchMedia("(prefers-color-scheme: dark)").matches;
+  if (dark) root.setAttribute("data-theme", "dark");
+  else root.removeAttribute("data-theme");
+}
+
+export function isNewEntryButtonEnabled(): boolean {
+  return readPreference(NEW_ENTRY_BUTTON_KEY) !== "off";
+}
+
+export function setNewEntryButtonEnabled(enabled: boolean): void {
+  writePreference(NEW_ENTRY_BUTTON_KEY, enabled ? "on" : "off");
+  window.dispatchEvent(new Event(NEW_ENTRY_BUTTON_EVENT));
+}
+
+export function getNotesView(): NotesView {
+  return readPreference(NOTES_VIEW_KEY) === "traditional" ? "traditional" : "inline";
+}
+
+export function setNotesView(value: NotesView): void {
+  writePreference(NOTES_VIEW_KEY, value);
+  window.dispatchEvent(new Event(NOTES_VIEW_EVENT));
+}
