@@ -32,7 +32,7 @@ export const harnessPage = "driver/harness.html";
 
 const supportDir = dirname(fileURLToPath(import.meta.url));
 const repositoryRoot = resolve(supportDir, "..", "..", "..");
-export const artifactsDir = resolve(supportDir, "..", "artifacts");
+export const artifactsDir = resolve(supportDir, "..", "e2e", "artifacts");
 
 export function binaryPath(): string {
   return process.env.NIMBREL_BINARY ?? join(repositoryRoot, "build", "src", "nimbrel-automation");
