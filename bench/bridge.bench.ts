@@ -1,7 +1,10 @@
 // The bridge's costs in the real program: the round trip of a small command and the transfer of a
-// 10 MB file each way, measured inside the page with the interface's own kind of request.
+// 10 MB file each way, measured inside the page with the interface's own kind of request. Their
+// floor, in the same run: the same requests to a custom scheme that does no work at all (the bare
+// window of bench/bare_host.cpp hands out and takes in raw bytes), so each ratio is what the bridge
+// adds to what the engine's custom schemes cost anyway.
 // Run it with `bench/run.sh bridge`; it prints figures and asserts nothing.
-import { inPage, startNimbrel } from "../ui/driver/nimbrel";
+import { inPage, startNimbrel, type NimbrelSession } from "../ui/driver/nimbrel";
 
 // The page's clock ticks in whole milliseconds, so small calls are timed in batches.
 const smallCalls = 1000;
@@ -17,9 +20,13 @@ interface Timings {
 }
 
 // Runs in the page: every request is sent exactly as the interface's bridge client sends it.
-const measure = `async (_load, smallCalls, batch, rounds, bytes, folder) => {
-  const address = (command, query) =>
-    "ipc://localhost/" + encodeURIComponent(command) + (query ? "?args=" + encodeURIComponent(JSON.stringify(query)) : "");
+// With \`raw\` every request goes to the bare window's scheme instead: small commands and writes to
+// its sink, which reads the body whole, and reads from its byte source.
+const measure = `async (_load, smallCalls, batch, rounds, bytes, folder, raw) => {
+  const address = (command, query) => {
+    if (raw) return command === "plugin:fs|read_file" ? "bare://localhost/bytes?" + bytes : "bare://localhost/sink";
+    return "ipc://localhost/" + encodeURIComponent(command) + (query ? "?args=" + encodeURIComponent(JSON.stringify(query)) : "");
+  };
   const call = async (command, args) => {
     const response = await fetch(address(command), {
       method: "POST",
@@ -68,7 +75,7 @@ const measure = `async (_load, smallCalls, batch, rounds, bytes, folder) => {
     }));
   }
   let same = readBack.length === data.length;
-  for (let i = 0; same && i < data.length; i += 4099) same = readBack[i] === data[i];
+  for (let i = 0; !raw && same && i < data.length; i += 4099) same = readBack[i] === data[i];
   return { roundTrip: { appCommand, fileCommand }, write, read, readBack: { length: readBack.length, same } };
 }`;
 
@@ -80,31 +87,47 @@ function percentile(samples: number[], fraction: number): number {
 const ms = (value: number) => `${value.toFixed(value < 10 ? 2 : 0)} ms`;
 const megabytesPerSecond = (milliseconds: number) => `${(transferBytes / 1024 / 1024 / (milliseconds / 1000)).toFixed(1)} MB/s`;
 
-async function main(): Promise<void> {
-  const session = await startNimbrel({ page: "driver/harness.html" });
-  try {
-    const timings = await inPage<Timings>(session, measure, smallCalls, batch, transferRounds, transferBytes, session.home);
-    if (!timings.readBack.same || timings.readBack.length !== transferBytes)
-      throw new Error(`read_file gave back ${timings.readBack.length} bytes that differ from those written`);
+async function timingsIn(session: NimbrelSession, raw: boolean): Promise<Timings> {
+  const timings = await inPage<Timings>(session, measure, smallCalls, batch, transferRounds, transferBytes, session.home, raw);
+  if (!timings.readBack.same || timings.readBack.length !== transferBytes)
+    throw new Error(`read_file gave back ${timings.readBack.length} bytes that differ from those written`);
+  return timings;
+}
 
-    console.log(`bridge round trip, ${smallCalls} calls in sequence, per call over batches of ${batch} (median / 95th percentile):`);
-    for (const [name, samples] of [
-      ["application command (main thread)", timings.roundTrip.appCommand],
-      ["plugin:fs|exists (worker pool)", timings.roundTrip.fileCommand],
-    ] as const) {
-      console.log(`  ${name.padEnd(36)} ${ms(percentile(samples, 0.5))} / ${ms(percentile(samples, 0.95))}`);
-    }
-    console.log(`10 MB through the bridge, ${transferRounds} rounds (median, min):`);
-    for (const [name, samples] of [
-      ["write_file", timings.write],
-      ["read_file", timings.read],
-    ] as const) {
-      const median = percentile(samples, 0.5);
-      console.log(`  ${name.padEnd(36)} ${ms(median)} (${megabytesPerSecond(median)}), min ${ms(Math.min(...samples))}`);
-    }
+async function measured(binary: string | undefined, raw: boolean): Promise<Timings> {
+  if (binary) process.env.NIMBREL_BINARY = binary;
+  const session = await startNimbrel(raw ? {} : { page: "driver/harness.html" });
+  try {
+    return await timingsIn(session, raw);
   } finally {
     await session.stop();
   }
+}
+
+async function main(): Promise<void> {
+  const program = process.env.NIMBREL_BINARY;
+  const bare = process.env.NIMBREL_BARE_HOST;
+  if (!bare) throw new Error("NIMBREL_BARE_HOST must name the bare window (bench/run.sh builds and sets it)");
+  const timings = await measured(program, false);
+  const floor = await measured(bare, true);
+  const row = (name: string, subject: number, base: number, shown: (value: number) => string) =>
+    console.log(`  ${name.padEnd(36)} ${shown(subject).padEnd(22)} floor ${shown(base).padEnd(22)} ${(subject / base).toFixed(2)}x`);
+
+  console.log(`bridge round trip, ${smallCalls} calls in sequence, per call over batches of ${batch} (median / 95th percentile),`);
+  console.log(`against the same POST to a bare custom scheme in the same run:`);
+  for (const [name, samples] of [
+    ["application command (main thread)", timings.roundTrip.appCommand],
+    ["plugin:fs|exists (worker pool)", timings.roundTrip.fileCommand],
+  ] as const) {
+    const base = floor.roundTrip.appCommand;
+    console.log(
+      `  ${name.padEnd(36)} ${ms(percentile(samples, 0.5))} / ${ms(percentile(samples, 0.95))}`.padEnd(60) +
+        ` floor ${ms(percentile(base, 0.5))} / ${ms(percentile(base, 0.95))}   ${(percentile(samples, 0.5) / percentile(base, 0.5)).toFixed(2)}x`,
+    );
+  }
+  console.log(`10 MB through the bridge, ${transferRounds} rounds (median), against raw bytes of a bare custom scheme:`);
+  row("write_file", percentile(timings.write, 0.5), percentile(floor.write, 0.5), (v) => `${ms(v)} (${megabytesPerSecond(v)})`);
+  row("read_file", percentile(timings.read, 0.5), percentile(floor.read, 0.5), (v) => `${ms(v)} (${megabytesPerSecond(v)})`);
 }
 
 main().then(

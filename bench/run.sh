@@ -2,17 +2,31 @@
 # Builds the automation build of the program and runs the benchmarks in it under Xvfb, printing
 # figures: `bridge` (the round trip of small commands, a 10 MB write_file and read_file), `editor`
 # (keystroke-to-paint latency in the WriteArea against a plain textarea, and rendering a
-# 5,000-word entry), or both when no name is given.
+# 5,000-word entry), `startup` (exec to the setup screen's first painted frame) and `memory` (PSS of
+# the process tree 5 s after start), both against a bare GTK + WebKitGTK window, `rebuild` (the
+# index rebuilt from 10,000 entry files), `timeline` (the Timeline's first paint and a scroll to the end over 10,000
+# entries against plain text rows), or bridge and editor when no name is given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${NIMBREL_BUILD_DIR:-build}"
 cmake -S . -B "$build_dir" -G Ninja -DNIMBREL_TESTS=ON >/dev/null
-cmake --build "$build_dir" --target nimbrel-automation
+# The bare GTK + WebKitGTK window is the floor of the startup, memory and bridge figures; the
+# product build is what the memory figure measures.
+cmake --build "$build_dir" --target nimbrel-automation nimbrel nimbrel-bare-host
 cd ui
 export NIMBREL_BINARY="$(cd .. && pwd)/$build_dir/src/nimbrel-automation"
+export NIMBREL_PRODUCT_BINARY="$(cd .. && pwd)/$build_dir/src/nimbrel"
+export NIMBREL_BARE_HOST="$(cd .. && pwd)/$build_dir/bench/nimbrel-bare-host"
 case "${1:-all}" in
   bridge) npx vite-node ../bench/bridge.bench.ts ;;
   editor) npx vite-node ../bench/writeArea.bench.ts ;;
+  startup) npx vite-node ../bench/host.bench.ts startup ;;
+  memory) npx vite-node ../bench/host.bench.ts memory ;;
+  rebuild) npx vite-node ../bench/rebuild.bench.ts ;;
+  canvas) npx vite-node ../bench/canvas.bench.ts ;;
+  reflect) npx vite-node ../bench/reflect.bench.ts ;;
+  timeline) npx vite-node ../bench/timeline.bench.ts ;;
+  import) npx vite-node ../bench/import.bench.ts ;;
   all) npx vite-node ../bench/bridge.bench.ts && npx vite-node ../bench/writeArea.bench.ts ;;
-  *) echo "usage: bench/run.sh [bridge|editor]" >&2; exit 2 ;;
+  *) echo "usage: bench/run.sh [bridge|editor|startup|memory|rebuild|canvas|reflect|timeline|import]" >&2; exit 2 ;;
 esac

@@ -9,6 +9,8 @@ import { inPage, startNimbrel, type NimbrelSession } from "../ui/driver/nimbrel"
 const KEYSTROKES = 120;
 const WARM_UP = 10;
 const ENTRY_WORDS = 5000;
+// Measured and reported, no target: it shows whether the cost grows faster than the textarea's.
+const LONGEST_WORDS = 20_000;
 
 // An entry of the given length in the system's own Markdown: headings, lists, emphasis,
 // highlights, code, links, photo references and notes.
@@ -61,7 +63,10 @@ const MOUNT = `async (load, subject, body) => {
     channel.port2.postMessage(0);
   }));
 
-  const state = { samples: [], pendingKey: null };
+  // Per keystroke, where its time went: keydown, the input event (the engine has changed the
+  // field), the end of the React commit (the WriteArea only), the first animation frame callback
+  // after it, and the task after the painted frame.
+  const state = { samples: [], stages: [], pendingKey: null, pendingStages: null };
   const started = performance.now();
   let unmount;
   if (subject === "textarea") {
@@ -74,6 +79,10 @@ const MOUNT = `async (load, subject, body) => {
   } else {
     function Editor() {
       const [text, setText] = React.useState(body);
+      // Runs after the WriteArea's own layout effects (children first): the commit is done.
+      React.useLayoutEffect(() => {
+        if (state.pendingStages) state.pendingStages.committed = performance.now();
+      }, [text]);
       return React.createElement(WriteArea, { body: text, onBodyChange: setText, replayRef: null, onImageFiles: () => {} });
     }
     const root = createRoot(container);
@@ -85,16 +94,37 @@ const MOUNT = `async (load, subject, body) => {
   field.focus();
   field.setSelectionRange(body.length, body.length);
   const onKeyDown = (event) => { state.pendingKey = event.timeStamp; };
+  const onInputStart = () => {
+    if (state.pendingKey === null) return;
+    const stages = { pressed: state.pendingKey, input: performance.now(), committed: null, frame: null };
+    state.pendingStages = stages;
+    requestAnimationFrame(() => { stages.frame = performance.now(); });
+  };
   const onInput = () => {
     const pressed = state.pendingKey;
+    const stages = state.pendingStages;
     state.pendingKey = null;
     if (pressed === null) return;
-    afterPaint().then((painted) => state.samples.push(painted - pressed));
+    afterPaint().then((painted) => {
+      state.samples.push(painted - pressed);
+      if (stages) {
+        const committed = stages.committed ?? stages.input;
+        state.stages.push({
+          toInput: stages.input - pressed,
+          toCommit: committed - stages.input,
+          toFrame: stages.frame - committed,
+          toPaint: painted - stages.frame,
+        });
+      }
+      if (state.pendingStages === stages) state.pendingStages = null;
+    });
   };
   window.addEventListener("keydown", onKeyDown, true);
+  window.addEventListener("input", onInputStart, true);
   window.addEventListener("input", onInput);
   state.unmount = () => {
     window.removeEventListener("keydown", onKeyDown, true);
+    window.removeEventListener("input", onInputStart, true);
     window.removeEventListener("input", onInput);
     unmount();
   };
@@ -121,6 +151,43 @@ const HIGHLIGHT_COST = `async (load, body, rounds) => {
   return times;
 }`;
 
+// The pieces of one keystroke's work at the end of the entry, each timed alone in the engine: the
+// render layer's HTML and its lines, the undo step's diff, and the caret's measurement in the
+// mounted editor (left mounted by the last keystroke run).
+const PIECE_COSTS = `async (load, body, rounds) => {
+  const { highlightMarkdown } = await load("editor/highlightMarkdown.ts");
+  const { splitRenderLines } = await load("editor/renderLayerLines.ts");
+  const { makeUndoChange } = await load("editor/undo.ts");
+  const { editorCaretCoords } = await load("editor/layerCaretCoords.ts");
+  const next = body + "x";
+  const html = highlightMarkdown(next);
+  const timed = (work) => {
+    const times = [];
+    for (let i = 0; i < rounds; i++) {
+      const start = performance.now();
+      work(i);
+      times.push(performance.now() - start);
+    }
+    return times.sort((a, b) => a - b)[Math.floor(rounds / 2)];
+  };
+  const textarea = document.querySelector("body > div:last-child textarea");
+  const layer = document.querySelector("body > div:last-child .write-area__render");
+  return {
+    highlight: timed(() => highlightMarkdown(next)),
+    split: timed(() => splitRenderLines(html)),
+    undoDiff: timed(() => makeUndoChange(body, next, { start: body.length, end: body.length }, { start: next.length, end: next.length }, "insertText")),
+    readValue: timed(() => textarea.value.length),
+    caret: textarea && layer ? timed((i) => { layer.style.paddingBottom = (i % 2) + "px"; editorCaretCoords(textarea, layer, textarea.selectionStart); }) : null,
+  };
+}`;
+
+interface Stages {
+  toInput: number;
+  toCommit: number;
+  toFrame: number;
+  toPaint: number;
+}
+
 interface Figures {
   median: number;
   p90: number;
@@ -145,7 +212,10 @@ async function keystrokeLatency(session: NimbrelSession, subject: "textarea" | "
     await inPage<number>(session, WAIT_FOR_SAMPLE, i + 1);
   }
   const samples = await inPage<number[]>(session, "async () => window.__bench.samples");
-  return { mountMs, latency: figures(samples.slice(WARM_UP)) };
+  const stages = (await inPage<Stages[]>(session, "async () => window.__bench.stages")).slice(WARM_UP);
+  const stageMedian = (key: keyof Stages) => figures(stages.map((stage) => stage[key])).median;
+  const breakdown: Stages = { toInput: stageMedian("toInput"), toCommit: stageMedian("toCommit"), toFrame: stageMedian("toFrame"), toPaint: stageMedian("toPaint") };
+  return { mountMs, latency: figures(samples.slice(WARM_UP)), breakdown };
 }
 
 async function main(): Promise<void> {
@@ -153,22 +223,41 @@ async function main(): Promise<void> {
   try {
     const entry = longEntry(ENTRY_WORDS);
     const short = "A short entry, written this morning.";
-    const rows: [string, { mountMs: number; latency: Figures }][] = [];
-    rows.push(["plain textarea, short body", await keystrokeLatency(session, "textarea", short)]);
-    rows.push(["WriteArea, short body", await keystrokeLatency(session, "writeArea", short)]);
-    rows.push([`plain textarea, ${ENTRY_WORDS}-word entry`, await keystrokeLatency(session, "textarea", entry)]);
-    rows.push([`WriteArea, ${ENTRY_WORDS}-word entry`, await keystrokeLatency(session, "writeArea", entry)]);
-    const highlight = figures(await inPage<number[]>(session, HIGHLIGHT_COST, entry, 30));
-
-    console.log(`Keystroke to painted frame, ${KEYSTROKES} keystrokes each (after ${WARM_UP} to warm up):`);
-    for (const [name, { latency }] of rows) {
-      console.log(`  ${name.padEnd(36)} median ${ms(latency.median)}   p90 ${ms(latency.p90)}   max ${ms(latency.max)}`);
+    const rows: [string, { mountMs: number; latency: Figures; breakdown: Stages }][] = [];
+    const bodies: [string, string][] = [
+      ["short body", short],
+      [`${ENTRY_WORDS}-word entry`, entry],
+    ];
+    for (const [label, body] of bodies) {
+      rows.push([`plain textarea, ${label}`, await keystrokeLatency(session, "textarea", body)]);
+      rows.push([`WriteArea, ${label}`, await keystrokeLatency(session, "writeArea", body)]);
     }
+    // While the long entry's WriteArea is still mounted.
+    const pieces = await inPage<Record<string, number | null>>(session, PIECE_COSTS, entry, 30);
+    const highlight = figures(await inPage<number[]>(session, HIGHLIGHT_COST, entry, 30));
+    const longest = longEntry(LONGEST_WORDS);
+    rows.push([`plain textarea, ${LONGEST_WORDS}-word entry`, await keystrokeLatency(session, "textarea", longest)]);
+    rows.push([`WriteArea, ${LONGEST_WORDS}-word entry`, await keystrokeLatency(session, "writeArea", longest)]);
+
+    console.log(`Keystroke to painted frame, ${KEYSTROKES} keystrokes each (after ${WARM_UP} to warm up), WriteArea against the textarea above it:`);
+    rows.forEach(([name, { latency }], index) => {
+      const floor = index % 2 === 1 ? rows[index - 1][1].latency : null;
+      const ratios = floor ? `   ratio ${(latency.median / floor.median).toFixed(2)}x / ${(latency.p90 / floor.p90).toFixed(2)}x` : "";
+      console.log(`  ${name.padEnd(36)} median ${ms(latency.median)}   p90 ${ms(latency.p90)}   max ${ms(latency.max)}${ratios}`);
+    });
+    console.log("Where a keystroke's time goes (medians): keydown to input event / input to end of commit / to next frame / frame to painted:");
+    for (const [name, { breakdown }] of rows) {
+      console.log(`  ${name.padEnd(36)} ${[breakdown.toInput, breakdown.toCommit, breakdown.toFrame, breakdown.toPaint].map(ms).join(" / ")}`);
+    }
+    console.log(`Pieces of one keystroke at the end of the ${ENTRY_WORDS}-word entry, each alone (median of 30):`);
+    for (const [name, value] of Object.entries(pieces)) console.log(`  ${name.padEnd(36)} ${value === null ? "-" : ms(value)}`);
     console.log(`Rendering the ${ENTRY_WORDS}-word entry (${entry.length} characters):`);
     console.log(`  render layer HTML (highlightMarkdown)  median ${ms(highlight.median)}   p90 ${ms(highlight.p90)}`);
-    for (const [name, { mountMs }] of rows.filter(([name]) => name.includes("entry"))) {
-      console.log(`  mount to first painted frame, ${name.split(",")[0].padEnd(14)} ${ms(mountMs)}`);
-    }
+    rows.forEach(([name, { mountMs }], index) => {
+      if (!name.includes("entry")) return;
+      const ratio = index % 2 === 1 ? `   ratio ${(mountMs / rows[index - 1][1].mountMs).toFixed(2)}x` : "";
+      console.log(`  mount to first painted frame, ${name.padEnd(36)} ${ms(mountMs)}${ratio}`);
+    });
   } finally {
     await session.stop();
   }

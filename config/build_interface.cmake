@@ -1,6 +1,6 @@
 # Builds the web interface in ui/ for embedding: cmake -DUI_DIR=... -DMODE=product|e2e
-# -DSTAMP=... -P build_interface.cmake. Several build folders share ui/, so builds take turns
-# through a lock file.
+# -DSTAMP=... [-DFEED_ORIGIN=https://...] -P build_interface.cmake. Several build folders share
+# ui/, so builds take turns through a lock file.
 if(NOT EXISTS "${UI_DIR}/node_modules")
   message(FATAL_ERROR "${UI_DIR}/node_modules is missing: install the interface's packages with `npm ci` in ui/ first")
 endif()
@@ -8,6 +8,10 @@ if(MODE STREQUAL "e2e")
   set(build_command npx vite build --mode e2e)
 else()
   set(build_command npm run build)
+endif()
+# The update feed's origin reaches the interface as a build-time constant.
+if(DEFINED FEED_ORIGIN)
+  set(ENV{VITE_NIMBREL_UPDATE_FEED_ORIGIN} "${FEED_ORIGIN}")
 endif()
 find_program(FLOCK flock)
 if(FLOCK)

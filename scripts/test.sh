@@ -4,10 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install.sh --test
-scripts/build.sh -DNIMBREL_TESTS=ON
+scripts/build.sh --werror -DNIMBREL_TESTS=ON
 
 echo "== host (GoogleTest)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+ctest --test-dir build --output-on-failure --timeout 120 -j"$(nproc)"
 
 echo "== interface (Vitest)"
 (cd ui && npm test)

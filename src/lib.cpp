@@ -60,6 +60,11 @@ shell::gtk::FrontEndOptions front_end_options() {
     // Only this build lets WebDriver sessions drive the window.
     options.automation.enabled = true;
     options.automation.browser_name = "nimbrel";
+#ifdef NIMBREL_TEST_FEED_CERTIFICATE
+    // The end-to-end tests serve the update feed themselves over HTTPS with this certificate.
+    options.automation.trusted_certificate_file = NIMBREL_TEST_FEED_CERTIFICATE;
+    options.automation.trusted_certificate_host = NIMBREL_TEST_FEED_HOST;
+#endif
 #endif
     return options;
 }

@@ -116,6 +116,44 @@ TEST_P(FileServiceCase, AnswersAsTheTableSays) {
         for (const auto& check : entry["after"]) check_after(check);
 }
 
+// A scope narrower than the program's own, so that a path leaving it shows. Through a symbolic
+// link, "link/.." is the link target's parent, not the folder holding the link: a path checked in
+// its lexically normal form and then opened as written would read outside the scope.
+TEST(FileServiceScope, RefusesParentSegmentsAndUsesThePathItChecked) {
+    test::TemporaryFolder folder;
+    const auto root = folder / "root";
+    std::filesystem::create_directories(root);
+    std::filesystem::create_directories(folder / "outside/inner");
+    test::write_file(folder / "outside/secret.txt", "secret");
+    test::write_file(root + "/secret.txt", "inside");
+    std::filesystem::create_directory_symlink(folder / "outside/inner", root + "/link");
+
+    shell::AppContext context;
+    context.permissions = config::permission_table();
+    context.permissions.scopes["fs"] = shell::Scope{.allow = {{.path = root + "/**", .url = {}}}, .deny = {}};
+    test::FakeNativeServices native;
+    const shell::UserFolders folders{folder / "config", folder / "data", folder / "data/logs"};
+    auto application = shell::Builder().file_system().build(std::move(context), folders, native);
+    ASSERT_TRUE(application.ok());
+
+    const auto escape = root + "/link/../secret.txt";
+    for (const auto* command : {"plugin:fs|read_text_file", "plugin:fs|read_file", "plugin:fs|exists", "plugin:fs|stat"}) {
+        const auto answer = test::call(*application.value(), command, {{"path", escape}});
+        ASSERT_FALSE(answer.ok()) << command;
+        EXPECT_EQ(answer.error().message, "path must not contain \"..\": " + escape) << command;
+    }
+    const auto write = test::call(*application.value(), "plugin:fs|write_file", {{"path", escape}}, "overwritten");
+    ASSERT_FALSE(write.ok());
+    EXPECT_EQ(test::read_file(folder / "outside/secret.txt"), "secret");
+
+    // A path outside the scope is refused; "." segments and doubled separators only spell the
+    // path they name.
+    EXPECT_FALSE(test::call(*application.value(), "plugin:fs|exists", {{"path", folder / "outside/secret.txt"}}).ok());
+    const auto plain = test::call(*application.value(), "plugin:fs|read_text_file", {{"path", root + "//./secret.txt"}});
+    ASSERT_TRUE(plain.ok()) << plain.error().message;
+    EXPECT_EQ(plain.value().data, "inside");
+}
+
 std::string case_name(const testing::TestParamInfo<json>& info) {
     auto name = info.param["name"].get<std::string>();
     for (auto& c : name)

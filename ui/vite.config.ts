@@ -2,6 +2,7 @@ import { resolve } from "node:path";
 import { defineConfig } from "vitest/config";
 import { fontsAndIcons } from "./build/fontsAndIcons";
 import { heicWorker } from "./build/heicWorker";
+import { thirdPartyNotices } from "./build/thirdPartyNotices";
 
 // The interface is built into ui/dist and embedded into the host at its build. The "e2e" mode
 // builds the same interface plus the end-to-end harness page into ui/dist-e2e, which only the
@@ -14,7 +15,7 @@ export default defineConfig(({ mode }) => {
     root: __dirname,
     base: "/",
     esbuild: { jsx: "automatic" },
-    plugins: [fontsAndIcons(), heicWorker()],
+    plugins: [fontsAndIcons(), heicWorker(), thirdPartyNotices()],
     build: {
       outDir: e2e ? "dist-e2e" : "dist",
       emptyOutDir: true,

@@ -113,9 +113,15 @@ Result<std::string> FileSystemService::scoped_path(const CommandRequest& request
     if (!path) return path.error();
     // A relative path would resolve against wherever the process happens to run.
     if (!path.value().starts_with('/')) return make_error("path must be absolute: " + path.value());
-    const auto normal = std::filesystem::path(path.value()).lexically_normal().string();
+    // ".." is refused outright: normalising it away lexically is wrong where the segment before it
+    // is a symbolic link (the system resolves the link first), so the path checked and the path
+    // opened would name different files, one possibly outside the scope.
+    for (const auto& segment : std::filesystem::path(path.value()))
+        if (segment == "..") return make_error("path must not contain \"..\": " + path.value());
+    // The path that was checked is the path that is used.
+    auto normal = std::filesystem::path(path.value()).lexically_normal().string();
     if (!scope_admits_path(scope_, normal)) return make_error("forbidden path: " + path.value());
-    return path;
+    return normal;
 }
 
 Result<FileSystemService::FolderOperation> FileSystemService::folder_operation(const CommandRequest& request) const {

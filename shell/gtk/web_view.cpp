@@ -118,8 +118,24 @@ Result<void> WebViewHost::create_context(const AutomationOptions& automation) {
         browser_name_ = automation.browser_name;
         webkit_web_context_set_automation_allowed(context_.get(), TRUE);
         g_signal_connect(context_.get(), "automation-started", G_CALLBACK(&WebViewHost::automation_started), this);
+        if (!automation.trusted_certificate_file.empty()) trust_test_certificate(automation);
     }
     return {};
+}
+
+void WebViewHost::trust_test_certificate(const AutomationOptions& automation) {
+    GError* error = nullptr;
+    GTlsCertificate* certificate = g_tls_certificate_new_from_file(automation.trusted_certificate_file.c_str(), &error);
+    if (!certificate) {
+        // Only the tests that use the local server notice: their requests fail as untrusted.
+        std::fprintf(stderr, "cannot load the test certificate %s: %s\n", automation.trusted_certificate_file.c_str(),
+                     error ? error->message : "unknown error");
+        if (error) g_error_free(error);
+        return;
+    }
+    webkit_web_context_allow_tls_certificate_for_host(context_.get(), certificate,
+                                                      automation.trusted_certificate_host.c_str());
+    g_object_unref(certificate);
 }
 
 void WebViewHost::create_view(bool controlled_by_automation) {

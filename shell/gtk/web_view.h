@@ -17,6 +17,10 @@ namespace shell::gtk {
 struct AutomationOptions {
     bool enabled{false};
     std::string browser_name;  // what WebDriver sessions ask for as browserName
+    // A test server's self-signed certificate (a PEM file) the engine accepts for that one host,
+    // so tests can serve HTTPS locally; empty in every build but the automation one.
+    std::string trusted_certificate_file;
+    std::string trusted_certificate_host;
 };
 
 class WebViewHost {
@@ -41,6 +45,7 @@ public:
 private:
     WebViewHost(Application& app, MainThreadCalls& calls, std::string window_label);
     Result<void> create_context(const AutomationOptions& automation);
+    void trust_test_certificate(const AutomationOptions& automation);
     void create_view(bool controlled_by_automation);
 
     static void serve_asset(WebKitURISchemeRequest* request, gpointer self);

@@ -205,6 +205,50 @@ describe("the editor in the real engine", () => {
     await screenshot(session, "editor-typed");
   });
 
+  it("keeps the caret on its line at every offset around and inside note references", async () => {
+    const body = "A note[^n1] here and[^2024-05-01] two.\n[^n1] starts a line\nends with one[^x]\n\n[^n1]: first\n[^x]: second";
+    await mount(body);
+    const drift = await inPage<{ offset: number; fromLayer: boolean; top: number; left: number; height: number }[]>(
+      session,
+      `async (load) => {
+        const { measureCaret } = await load("editor/caretGeometry.ts");
+        const { layerCaretCoords } = await load("editor/layerCaretCoords.ts");
+        const textarea = document.querySelector(".write-area__input");
+        const render = document.querySelector(".write-area__render");
+        const out = [];
+        for (let offset = 0; offset <= textarea.value.length; offset++) {
+          const layer = layerCaretCoords(textarea, render, offset);
+          const mirror = measureCaret(textarea, offset);
+          out.push({
+            offset,
+            fromLayer: layer !== null,
+            top: layer ? Math.abs(layer.top - mirror.top) : 0,
+            left: layer ? Math.abs(layer.left - mirror.left) : 0,
+            height: layer ? Math.abs(layer.height - mirror.height) : 0,
+          });
+        }
+        return out;
+      }`,
+    );
+    expect(drift).toHaveLength(body.length + 1);
+    for (const caret of drift) {
+      expect(caret.fromLayer, `caret at ${caret.offset} read from the render layer`).toBe(true);
+      expect(Math.max(caret.top, caret.left, caret.height), `caret at ${caret.offset}`).toBeLessThan(1);
+    }
+    // The drawn caret, and so the scrolling that follows it, inside a reference and right after one.
+    const inside = body.indexOf("n1]") + 1;
+    const carets = await inPage<{ offset: number; visible: string; mirror: number }[]>(session, CARET_DRIFT, [
+      body.indexOf("[^n1]"),
+      inside,
+      body.indexOf(" here"),
+      body.indexOf("[^x]") + 4,
+    ]);
+    for (const caret of carets) {
+      expect(caret.visible, `caret at ${caret.offset}`).toBe("visible");
+      expect(caret.mirror, `drawn caret at ${caret.offset} against the mirror`).toBeLessThan(1);
+    }
+  });
+
   it("puts the caret where a click lands", async () => {
     const body = "# Title line\nSome **bold** text and a [link](https://example.org) here.\n\n- an item";
     await mount(body);
@@ -354,9 +398,11 @@ describe("the editor in the real engine", () => {
         data.items.add(new File([png], "image.png", { type: "image/png" }));
         const paste = new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true });
         textarea.dispatchEvent(paste);
-        const deadline = Date.now() + 5000;
-        while (window.__editor.pending.length === 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
-        await new Promise((r) => setTimeout(r, 100));
+        // The host part converts and names the photo, then the editor inserts its reference.
+        await new Promise((resolve) => {
+          const check = () => (window.__editor.body.includes("](photo_") || window.__editor.errors.length > 0 ? resolve() : requestAnimationFrame(check));
+          check();
+        });
         const photos = await load("journal/photos.ts");
         const { desktopHandle } = await load("host/storage.ts");
         await photos.writePendingPhotos(desktopHandle(journal), "2024", "2024-05-01_101500_0000", window.__editor.pending);

@@ -3,7 +3,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import {
   callHost,
-  delay,
   harnessPage as harness,
   inPage,
   isProgramRunning,
@@ -112,7 +111,11 @@ describe("the window and the bridge", () => {
         document.body.append(script);
         let evalBlocked = false;
         try { eval("1"); } catch { evalBlocked = true; }
-        await new Promise((resolve) => setTimeout(resolve, 100));
+        // The element's violation is reported in a task of its own, after the script was refused.
+        await new Promise((resolve) => {
+          const check = () => (violations.includes("script-src-elem") ? resolve() : requestAnimationFrame(check));
+          check();
+        });
         return { inlineRan: window.__inlineRan === true, evalBlocked, violations };
       }`,
     );
@@ -145,6 +148,11 @@ describe("the window and the bridge", () => {
           anchor.textContent = "the link";
           anchor.style.cssText = "position:fixed;left:200px;top:200px;font-size:40px";
           document.body.append(anchor);
+          window.__moves = 0;
+          if (!window.__countsMoves) {
+            window.__countsMoves = true;
+            window.addEventListener("mousemove", (event) => { if (event.clientY > 400) window.__moves += 1; }, true);
+          }
           const rect = anchor.getBoundingClientRect();
           return { x: Math.round(rect.left + rect.width / 2), y: Math.round(rect.top + rect.height / 2) };
         }`,
@@ -161,8 +169,15 @@ describe("the window and the bridge", () => {
         await waitUntil(() => openedLinks(session).length > before || undefined, `${link.name} to be opened`);
         expect(openedLinks(session).at(-1), link.name).toBe(link.href);
       } else {
-        await delay(400);
-        expect(openedLinks(session).length, link.name).toBe(before);
+        // Pointer motion sent after the click reaches the page after it (some clicks, Alt held,
+        // go to the window manager instead); once it has, a link the page meant to open is on its
+        // way to the host, and an address opened after that arrives after it.
+        await xdotool(session, "mousemove", "--window", id, "700", String(520 + menuBarHeight));
+        await waitUntil(async () => (await inPage<number>(session, "async () => window.__moves")) > 0 || undefined, `the pointer after ${link.name}`);
+        const sentinel = `https://example.com/after-${before}`;
+        expect(await callHost(session, "plugin:opener|open_url", { url: sentinel })).toMatchObject({ status: 200 });
+        await waitUntil(() => openedLinks(session).includes(sentinel) || undefined, "the address opened after the click");
+        expect(openedLinks(session).slice(before), link.name).toEqual([sentinel]);
       }
       // Whatever the click did, the window still shows the interface.
       expect(await inPage(session, "async () => location.href"), link.name).toBe(`nimbrel://localhost/${harness}`);
@@ -188,10 +203,13 @@ describe("the window and the bridge", () => {
     await chooseMenuItem(session, menuX.help, 3); // Check for Updates…, past the separator
     await waitUntil(async () => (await recorded(session)).events.length > 1 || undefined, "the second menu event");
     await chooseMenuItem(session, menuX.edit, 5); // Copy
-    await delay(400);
+    // An item forwarded after Copy arrives after anything Copy could have sent.
+    await chooseMenuItem(session, menuX.file, 1); // New Entry
+    await waitUntil(async () => (await recorded(session)).events.length > 2 || undefined, "the event after Copy");
     expect((await recorded(session)).events).toEqual([
       { event: "nimbrel:menu", payload: "new-entry" },
       { event: "nimbrel:menu", payload: "check-updates" },
+      { event: "nimbrel:menu", payload: "new-entry" },
     ]);
   });
 
@@ -259,7 +277,9 @@ describe("the window and the bridge", () => {
     await inPage(session, recordPageInput);
     await xdotool(session, "key", "ctrl+n");
     await waitUntil(async () => (await recorded(session)).keys.includes("ctrl+n") || undefined, "the page to get Ctrl+N");
-    await delay(300);
+    // A key typed after it arrives after anything the chord could have set off.
+    await xdotool(session, "key", "x");
+    await waitUntil(async () => (await recorded(session)).keys.includes("x") || undefined, "the key after Ctrl+N");
     const seen = await recorded(session);
     expect(seen.keys.filter((key) => key === "ctrl+n")).toHaveLength(1);
     expect(seen.events).toEqual([]);

@@ -9,7 +9,6 @@ import { prepareHome } from "../driver/home";
 import {
   binaryPath,
   callHost,
-  delay,
   harnessPage as harness,
   inPage,
   sessionEnvironment,
@@ -30,17 +29,52 @@ async function toggleMaximizedByTitleBar(session: NimbrelSession): Promise<void>
   await xdotool(session, "mousemove", String(x), String(Math.max(0, y - 8)), "click", "--repeat", "2", "--delay", "80", "1");
 }
 
+// Has the host write the window state it has recorded so far, and reads it back.
+async function savedWindowState(session: NimbrelSession): Promise<Record<string, unknown>> {
+  expect(await callHost(session, "plugin:window-state|save_window_state", {})).toMatchObject({ status: 200 });
+  return JSON.parse(readFileSync(join(session.configDir, ".window-state.json"), "utf8")).main;
+}
+
+// The host records moves and resizes as the window system reports them, a little after the
+// window has changed on screen: wait until what it would write holds them.
+async function windowStateRecorded(session: NimbrelSession, holds: (main: Record<string, unknown>) => boolean, what: string) {
+  await waitUntil(async () => holds(await savedWindowState(session)) || undefined, what);
+}
+
+// Pointer motion sent to the window now reaches the page only after the host has taken in every
+// window event before it (one client, one ordered event stream): the host has then seen the
+// window's last move, resize or maximizing.
+async function hostCaughtUp(session: NimbrelSession): Promise<void> {
+  await inPage(
+    session,
+    `async () => {
+      window.__moves = 0;
+      if (window.__countsMoves) return;
+      window.__countsMoves = true;
+      window.addEventListener("mousemove", () => { window.__moves += 1; }, true);
+    }`,
+  );
+  const id = await windowId(session);
+  for (const [x, y] of [["40", "300"], ["60", "320"]]) await xdotool(session, "mousemove", "--window", id, x, y);
+  await waitUntil(async () => (await inPage<number>(session, "async () => window.__moves")) > 0 || undefined, "the pointer to reach the page");
+}
+
 describe("the files kept for the user", () => {
   it("keeps the window's size and place across a restart", async () => {
     const first = await startNimbrel();
     const id = await windowId(first);
+    const initial = await savedWindowState(first);
     await xdotool(first, "windowsize", id, "900", "640");
     await xdotool(first, "windowmove", id, "150", "60");
     const placed = await waitUntil(async () => {
       const now = await windowGeometry(first);
       return now.width === 900 && now.height === 640 && now.x !== (1280 - 1024) / 2 ? now : undefined;
     }, "the window to move and resize");
-    await delay(200);
+    await windowStateRecorded(
+      first,
+      (main) => main.width === 900 && main.height === 640 && (main.x !== initial.x || main.y !== initial.y),
+      "the move and resize to be recorded",
+    );
     await first.stop();
 
     const saved = JSON.parse(readFileSync(join(first.configDir, ".window-state.json"), "utf8")).main;
@@ -48,7 +82,10 @@ describe("the files kept for the user", () => {
 
     const second = await startNimbrel({ home: first.home });
     try {
-      await delay(300);
+      await waitUntil(
+        async () => JSON.stringify(await windowGeometry(second)) === JSON.stringify(placed) || undefined,
+        "the window to come back to its place",
+      ).catch(() => undefined);
       expect(await windowGeometry(second)).toEqual(placed);
     } finally {
       await second.stop();
@@ -66,7 +103,7 @@ describe("the files kept for the user", () => {
     }, "the window to move and resize");
     await toggleMaximizedByTitleBar(first);
     await waitUntil(async () => (await windowGeometry(first)).width === 1280 || undefined, "the window to maximize");
-    await delay(200);
+    await hostCaughtUp(first);
     await first.stop();
     const saved = JSON.parse(readFileSync(join(first.configDir, ".window-state.json"), "utf8")).main;
     expect(saved).toMatchObject({ width: 900, height: 640, maximized: true });
@@ -75,7 +112,7 @@ describe("the files kept for the user", () => {
     // Coming back maximized is a restore, not a move: the saved record stays as it was.
     const second = await startNimbrel({ home: first.home });
     await waitUntil(async () => (await windowGeometry(second)).width === 1280 || undefined, "the window to come back maximized");
-    await delay(500);
+    await hostCaughtUp(second);
     await second.stop();
     expect(JSON.parse(readFileSync(join(first.configDir, ".window-state.json"), "utf8")).main).toEqual(saved);
 

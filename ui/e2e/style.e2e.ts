@@ -55,6 +55,15 @@ function normalised(values: Record<string, string>): Record<string, string> {
   );
 }
 
+// Page code: waits until every finite animation and transition of the page has finished (the
+// colours ease between themes), after the style change that starts them has been taken in.
+const TRANSITIONS_DONE = `async () => {
+  void getComputedStyle(document.documentElement).color;
+  void document.body.offsetHeight;
+  const finite = document.getAnimations().filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity);
+  await Promise.all(finite.map((animation) => animation.finished.catch(() => undefined)));
+}`;
+
 describe("the stylesheet in the real engine", () => {
   let session: NimbrelSession;
 
@@ -80,7 +89,7 @@ describe("the stylesheet in the real engine", () => {
         if (theme === null) root.removeAttribute("data-theme");
         else root.setAttribute("data-theme", theme);
         // The button eases into its new colour; read it once the transition is over.
-        await new Promise((resolve) => setTimeout(resolve, 400));
+        await (${TRANSITIONS_DONE})();
         const probe = (className) => {
           const element = document.createElement("button");
           element.className = className;
@@ -196,7 +205,7 @@ describe("the stylesheet in the real engine", () => {
     const layout = await inPage<Record<string, unknown>>(
       session,
       `async () => {
-        const settle = () => new Promise((resolve) => setTimeout(resolve, 650));
+        const settle = ${TRANSITIONS_DONE};
         const long = "Thursday the twenty-fourth of September, late in the evening, ".repeat(4);
         const stage = document.createElement("div");
         stage.style.cssText = "position: fixed; left: 0; top: 0; width: 600px; height: 600px";
@@ -277,9 +286,9 @@ describe("the stylesheet in the real engine", () => {
         if (theme === null) document.documentElement.removeAttribute("data-theme");
         else document.documentElement.setAttribute("data-theme", theme);
         await document.fonts.ready;
-        // Let the engine paint the change before the window is captured.
+        // Let the colours finish easing and the engine paint them before the window is captured.
+        await (${TRANSITIONS_DONE})();
         await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-        await new Promise((resolve) => setTimeout(resolve, 400));
       }`,
       theme,
     );

@@ -89,4 +89,28 @@ describe("Dateline", () => {
     await act(() => new Promise((resolve) => requestAnimationFrame(resolve)));
     expect(document.activeElement).toBe(reopened);
   });
+
+  it("keeps every key event of the date field from the page's listeners", () => {
+    const { input, onCommit } = open();
+    const seen: string[] = [];
+    const types = ["keydown", "keypress", "keyup", "input"];
+    const listen = (target: EventTarget, where: string) => {
+      const listener = (event: Event) => void seen.push(`${where} ${event.type}`);
+      for (const type of types) target.addEventListener(type, listener);
+      return () => types.forEach((type) => target.removeEventListener(type, listener));
+    };
+    const stops = [listen(window, "window"), listen(document, "document")];
+    try {
+      fireEvent.keyDown(input, { key: "a", code: "KeyA", charCode: 97 });
+      fireEvent.keyPress(input, { key: "a", code: "KeyA", charCode: 97 });
+      fireEvent.input(input, { target: { value: "a" } });
+      fireEvent.keyUp(input, { key: "a", code: "KeyA" });
+      fireEvent.keyPress(input, { key: "Unidentified", charCode: 0 });
+    } finally {
+      stops.forEach((stop) => stop());
+    }
+    expect(seen).toEqual([]);
+    expect(onCommit).not.toHaveBeenCalled();
+    expect(input.value).toBe("a");
+  });
 });

@@ -39,6 +39,22 @@ export function Dateline({ iso, editing, onStart, onClose, onCommit, className }
     };
   }, [editing]);
 
+  // Key presses and releases typed here must not reach the page's own key handlers (a window
+  // listener would take a typed letter for a shortcut). Key downs and input events are stopped
+  // by the input's own handlers below, which need them first; nothing here listens to these two,
+  // so they are stopped on the element itself, before any listener above it.
+  useEffect(() => {
+    const input = inputRef.current;
+    if (!editing || !input) return undefined;
+    const keep = (event: Event) => event.stopPropagation();
+    input.addEventListener("keypress", keep);
+    input.addEventListener("keyup", keep);
+    return () => {
+      input.removeEventListener("keypress", keep);
+      input.removeEventListener("keyup", keep);
+    };
+  }, [editing]);
+
   const parsed = useMemo(() => parseNaturalDate(typed, new Date(iso), new Date()), [typed, iso]);
   const blank = typed.trim() === "";
 

@@ -12,12 +12,10 @@ import {
   useRef,
   type ChangeEvent,
   type ClipboardEvent,
-  type CompositionEvent,
   type FocusEventHandler,
   type FormEventHandler,
   type KeyboardEvent,
   type MouseEvent,
-  type PointerEvent,
   type PointerEventHandler,
   type SyntheticEvent,
   type UIEvent,
@@ -28,16 +26,20 @@ import { CustomCaret } from "./CustomCaret";
 import { footnoteHitAt } from "./footnoteHit";
 import { italicMarker, pairCloser, toggleInlineFormat, wrapSelection, type FormatKind } from "./formatting";
 import { highlightMarkdown } from "./highlightMarkdown";
-import { INACTIVE_SELECTION_HIGHLIGHT, PALETTE_EVENT, rangeForOffsets, supportsCustomHighlights } from "./inactiveSelection";
+import { bindingForEvent } from "./keymap";
 import { keepEditorCaretVisible } from "./layerCaretCoords";
 import { continueList } from "./listContinuation";
-import { NotePeek, useNotePeek } from "../reading/NotePeek";
+import { NotePeek } from "../reading/NotePeek";
 import { definitionAt, definitionById, definitionTextStart, refById, refEnd, refForJump } from "../journal/notes";
 import { pasteConverter } from "./pasteConverter";
 import { patchRenderLayer, splitRenderLines } from "./renderLayerLines";
 import { applySelection, caretSelection, readSelection, whenTextareaShows, type SelectionRange } from "./selection";
-import { applyRedo, applyUndo, makeUndoChange, UndoStack } from "./undo";
+import { useComposition } from "./useComposition";
+import { useInactiveSelection } from "./useInactiveSelection";
+import { useNotePeekHover } from "./useNotePeekHover";
 import type { ReplayBinding } from "./useReplayRecorder";
+import { useUndoHistory, type HistoryDirection } from "./useUndoHistory";
+import { WRITE_AREA_KEYMAP } from "./writeAreaKeymap";
 
 export interface WriteAreaHandle {
   textarea(): HTMLTextAreaElement | null;
@@ -79,23 +81,24 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
   const { body } = props;
   const taRef = useRef<HTMLTextAreaElement>(null);
   const renderRef = useRef<HTMLDivElement>(null);
+  // Read by handlers, effects and deferred callbacks, never while rendering.
   const propsRef = useRef(props);
-  propsRef.current = props;
+  useLayoutEffect(() => {
+    propsRef.current = props;
+  });
   // The text as the editor last knew it: the host's body, or the editor's own newer change that
   // the host has not rendered yet.
   const currentBody = useRef(body);
   const lastReported = useRef<string | null>(null);
-  const undoStack = useRef(new UndoStack()).current;
-  const historyRunning = useRef(false);
-  const composing = useRef(false);
-  const compositionBaseline = useRef<{ text: string; start: number; end: number } | null>(null);
+  const history = useUndoHistory();
   const inputSnapshot = useRef<InputSnapshot>(NO_INPUT);
   const returnPlace = useRef<SelectionRange | null>(null);
   // Counts the changes of the text, typed or the editor's own.
   const changeGeneration = useRef(0);
-  const hoverFrame = useRef(0);
-  const hoverPoint = useRef({ x: 0, y: 0 });
-  const notePeek = useNotePeek();
+
+  const noteText = useCallback((id: string) => definitionById(currentBody.current, id)?.text ?? null, []);
+  const notePeek = useNotePeekHover(renderRef, noteText);
+  useInactiveSelection(taRef, renderRef);
 
   const lines = useMemo(() => splitRenderLines(highlightMarkdown(body) + LAST_LINE_HOLDER), [body]);
   const shownLines = useRef<readonly string[]>([]);
@@ -105,11 +108,11 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
   // can meet the old text.
   const mounted = useRef(false);
   useLayoutEffect(() => {
-    if (mounted.current && body !== lastReported.current) undoStack.reset();
+    if (mounted.current && body !== lastReported.current) history.reset();
     mounted.current = true;
     currentBody.current = body;
     lastReported.current = null;
-  }, [body, undoStack]);
+  }, [body, history]);
 
   // Before anything is painted, so that the caret and every measurement meet the new text. The
   // layer's height changed with it; it follows the field's scroll.
@@ -121,14 +124,30 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
     if (taRef.current) render.scrollTop = taRef.current.scrollTop;
   }, [lines]);
 
+  const replay = useCallback(() => propsRef.current.replayRef?.current, []);
+
   // Takes in a text of the editor's own making and hands it to the replay recorder; the caller then
   // reports it to the host. A selection still waiting for an older text no longer applies.
-  const takeOwnChange = useCallback((next: string, selStart: number, selEnd: number, inputType: string) => {
-    changeGeneration.current += 1;
-    currentBody.current = next;
-    lastReported.current = next;
-    propsRef.current.replayRef?.current?.onInput(next, selStart, selEnd, inputType);
-  }, []);
+  const takeOwnChange = useCallback(
+    (next: string, selStart: number, selEnd: number, inputType: string) => {
+      changeGeneration.current += 1;
+      currentBody.current = next;
+      lastReported.current = next;
+      replay()?.onInput(next, selStart, selEnd, inputType);
+    },
+    [replay],
+  );
+
+  // Some engines end a composition before the input event that carries its last change.
+  const adoptFinalText = useCallback(
+    (value: string) => {
+      if (value === currentBody.current) return;
+      takeOwnChange(value, 0, 0, "insertCompositionText");
+      propsRef.current.onBodyChange(value);
+    },
+    [takeOwnChange],
+  );
+  const composition = useComposition({ history, replay, adoptFinalText });
 
   const showSelection = useCallback((textarea: HTMLTextAreaElement, sel: SelectionRange) => {
     textarea.focus();
@@ -150,16 +169,7 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
       const sel = typeof after === "number" ? caretSelection(after) : after;
       const prev = currentBody.current;
       if (next !== prev) {
-        if (!historyRunning.current) {
-          const change = makeUndoChange(
-            prev,
-            next,
-            { start: selStart, end: selEnd },
-            { start: sel.start, end: sel.end },
-            inputType,
-          );
-          if (change) undoStack.push(change);
-        }
+        history.record(prev, next, { start: selStart, end: selEnd }, { start: sel.start, end: sel.end }, inputType);
         takeOwnChange(next, selStart, selEnd, inputType);
         propsRef.current.onBodyChange(next);
       }
@@ -172,29 +182,19 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
         (textarea) => generation === changeGeneration.current && showSelection(textarea, sel),
       );
     },
-    [showSelection, takeOwnChange, undoStack],
+    [history, showSelection, takeOwnChange],
   );
 
   const runHistory = useCallback(
-    (direction: "undo" | "redo") => {
-      const change = direction === "undo" ? undoStack.undo() : undoStack.redo();
-      if (!change) return;
-      const result = direction === "undo" ? applyUndo(currentBody.current, change) : applyRedo(currentBody.current, change);
-      const textarea = taRef.current;
-      const selStart = textarea?.selectionStart ?? 0;
-      const selEnd = textarea?.selectionEnd ?? selStart;
-      historyRunning.current = true;
-      try {
-        applyEdit(result.body, selStart, selEnd, direction === "undo" ? "historyUndo" : "historyRedo", {
-          start: result.sel.start,
-          end: result.sel.end,
-          direction: "forward",
-        });
-      } finally {
-        historyRunning.current = false;
-      }
+    (direction: HistoryDirection) => {
+      history.step(direction, currentBody.current, (result, inputType) => {
+        const textarea = taRef.current;
+        const selStart = textarea?.selectionStart ?? 0;
+        const selEnd = textarea?.selectionEnd ?? selStart;
+        applyEdit(result.body, selStart, selEnd, inputType, { start: result.sel.start, end: result.sel.end, direction: "forward" });
+      });
     },
-    [applyEdit, undoStack],
+    [applyEdit, history],
   );
 
   const applyFormat = useCallback(
@@ -282,29 +282,6 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
     return () => textarea.removeEventListener("beforeinput", onBeforeInput);
   }, [runHistory]);
 
-  useEffect(() => {
-    if (!supportsCustomHighlights()) return undefined;
-    const onPalette = (event: Event) => {
-      const open = (event as CustomEvent<boolean>).detail === true;
-      CSS.highlights.delete(INACTIVE_SELECTION_HIGHLIGHT);
-      const textarea = taRef.current;
-      const render = renderRef.current;
-      if (!open || !textarea || !render) return;
-      const start = Math.min(textarea.selectionStart, textarea.selectionEnd);
-      const end = Math.max(textarea.selectionStart, textarea.selectionEnd);
-      if (start === end) return;
-      const range = rangeForOffsets(render, start, end);
-      if (range) CSS.highlights.set(INACTIVE_SELECTION_HIGHLIGHT, new Highlight(range));
-    };
-    window.addEventListener(PALETTE_EVENT, onPalette);
-    return () => {
-      window.removeEventListener(PALETTE_EVENT, onPalette);
-      CSS.highlights.delete(INACTIVE_SELECTION_HIGHLIGHT);
-    };
-  }, []);
-
-  useEffect(() => () => cancelAnimationFrame(hoverFrame.current), []);
-
   const handleChange = (event: ChangeEvent<HTMLTextAreaElement>) => {
     const textarea = event.currentTarget;
     const value = textarea.value;
@@ -312,15 +289,14 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
     // Already taken in at composition end, when the engine sends the final input after it.
     if (value === prev) return;
     const snapshot = inputSnapshot.current;
-    if (!historyRunning.current && !composing.current) {
-      const change = makeUndoChange(
+    if (!composition.isComposing()) {
+      history.record(
         prev,
         value,
         { start: snapshot.start, end: snapshot.end },
         { start: textarea.selectionStart, end: textarea.selectionEnd },
         snapshot.type,
       );
-      if (change) undoStack.push(change);
     }
     inputSnapshot.current = NO_INPUT;
     takeOwnChange(value, snapshot.start, snapshot.end, snapshot.type);
@@ -329,53 +305,18 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
     requestAnimationFrame(() => keepEditorCaretVisible(textarea, renderRef.current));
   };
 
-  const handleCompositionStart = (event: CompositionEvent<HTMLTextAreaElement>) => {
-    const textarea = event.currentTarget;
-    composing.current = true;
-    compositionBaseline.current = { text: textarea.value, start: textarea.selectionStart, end: textarea.selectionEnd };
-    propsRef.current.replayRef?.current?.onCompositionStart(textarea.selectionStart, textarea.value);
-  };
-
-  const handleCompositionEnd = (event: CompositionEvent<HTMLTextAreaElement>) => {
-    const textarea = event.currentTarget;
-    composing.current = false;
-    const value = textarea.value;
-    // Some engines end the composition before the input event that carries its last change.
-    if (value !== currentBody.current) {
-      takeOwnChange(value, 0, 0, "insertCompositionText");
-      propsRef.current.onBodyChange(value);
-    }
-    const baseline = compositionBaseline.current;
-    compositionBaseline.current = null;
-    if (baseline) {
-      const change = makeUndoChange(
-        baseline.text,
-        value,
-        { start: baseline.start, end: baseline.end },
-        { start: textarea.selectionStart, end: textarea.selectionEnd },
-        "",
-      );
-      if (change) undoStack.push(change);
-    }
-    propsRef.current.replayRef?.current?.onCompositionEnd(value);
-  };
-
   const handleKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     propsRef.current.onKeyDown?.(event);
     notePeek.clear();
     const textarea = event.currentTarget;
-    const inComposition = composing.current || event.nativeEvent.isComposing;
-    const mod = hasModKey(event);
+    const inComposition = composition.isComposing() || event.nativeEvent.isComposing;
     const key = event.key;
 
-    if (mod && !event.altKey && !inComposition && (key === "z" || key === "Z" || ((key === "y" || key === "Y") && !event.shiftKey))) {
+    const binding = bindingForEvent(WRITE_AREA_KEYMAP, event, inComposition);
+    if (binding) {
       event.preventDefault();
-      runHistory(key === "y" || key === "Y" || event.shiftKey ? "redo" : "undo");
-      return;
-    }
-    if (mod && !event.altKey && !event.shiftKey && (key === "b" || key === "i")) {
-      event.preventDefault();
-      applyFormat(key === "b" ? "bold" : "italic");
+      if (binding.action === "undo" || binding.action === "redo") runHistory(binding.action);
+      else applyFormat(binding.action);
       return;
     }
     const plain = !event.ctrlKey && !event.metaKey && !event.altKey;
@@ -435,26 +376,6 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
     else jumpToReference(hit.id);
   };
 
-  const handlePointerMove = (event: PointerEvent<HTMLTextAreaElement>) => {
-    hoverPoint.current = { x: event.clientX, y: event.clientY };
-    if (hoverFrame.current) return;
-    hoverFrame.current = requestAnimationFrame(() => {
-      hoverFrame.current = 0;
-      const render = renderRef.current;
-      const hit = render ? footnoteHitAt(render, hoverPoint.current.x, hoverPoint.current.y) : null;
-      const definition = hit?.kind === "marker" ? definitionById(currentBody.current, hit.id) : null;
-      if (!hit || !definition || definition.text === "") {
-        notePeek.clear();
-        return;
-      }
-      notePeek.hover({
-        id: hit.id,
-        text: definition.text,
-        anchor: { left: hit.rect.left, top: hit.rect.top, bottom: hit.rect.bottom },
-      });
-    });
-  };
-
   const handleScroll = (event: UIEvent<HTMLTextAreaElement>) => {
     notePeek.clear();
     const scrollTop = event.currentTarget.scrollTop;
@@ -479,12 +400,12 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
         autoCorrect="on"
         placeholder={props.placeholder}
         onChange={handleChange}
-        onCompositionStart={handleCompositionStart}
-        onCompositionEnd={handleCompositionEnd}
+        onCompositionStart={composition.onCompositionStart}
+        onCompositionEnd={composition.onCompositionEnd}
         onKeyDown={handleKeyDown}
         onPaste={handlePaste}
         onMouseDown={handleMouseDown}
-        onPointerMove={handlePointerMove}
+        onPointerMove={notePeek.onPointerMove}
         onPointerLeave={notePeek.clear}
         onScroll={handleScroll}
         onSelect={handleSelect}

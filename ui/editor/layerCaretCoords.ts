@@ -28,13 +28,31 @@ function pointAt(layer: Element, offset: number): Point | null {
   return null;
 }
 
+// How far the layer's styles move a character off its line without moving the line: note
+// references are raised by relative positioning, which the text field (and so the caret's line)
+// knows nothing of.
+function relativeShift(node: Text, layer: Element): number {
+  let shift = 0;
+  for (let element = node.parentElement; element && element !== layer; element = element.parentElement) {
+    const style = getComputedStyle(element);
+    if (style.position !== "relative") continue;
+    const top = parseFloat(style.top);
+    const bottom = parseFloat(style.bottom);
+    if (Number.isFinite(top)) shift += top;
+    else if (Number.isFinite(bottom)) shift -= bottom;
+  }
+  return shift;
+}
+
 function characterRects(layer: Element, offset: number): DOMRect[] {
   const point = pointAt(layer, offset);
   if (!point) return [];
   const range = document.createRange();
   range.setStart(point.node, point.offset);
   range.setEnd(point.node, point.offset + 1);
-  return [...range.getClientRects()];
+  const rects = [...range.getClientRects()];
+  const shift = relativeShift(point.node, layer);
+  return shift === 0 ? rects : rects.map((rect) => new DOMRect(rect.x, rect.y - shift, rect.width, rect.height));
 }
 
 /**

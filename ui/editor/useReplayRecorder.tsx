@@ -1,6 +1,6 @@
 // Binds a replay recorder to one editor mount: one mount is one recording session, kept in one
 // replay file that is rewritten whole at every save.
-import { useEffect, useRef, type MutableRefObject } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type MutableRefObject } from "react";
 import { newId, nowLocalIso } from "../journal/entryFormat";
 import type { DirHandle } from "../host/storage";
 import { useStorage } from "../context/StorageContext";
@@ -26,94 +26,109 @@ interface Session {
   writes: Promise<void>;
 }
 
+// One editor mount's recording: the binding the editor reports to, and the session it records
+// into. Its methods read and change the mount's state only when called, never while rendering.
+function createRecorderMount(enabled: boolean, initialLocation: EntryFileRef, initialText: string) {
+  let location = initialLocation;
+  // The last text the editor reported; a session started later (a new journal folder under the
+  // same editor) begins from it.
+  let prevText = initialText;
+  let session: Session | null = null;
+
+  const save = (current: Session): Promise<void> => {
+    current.lines.push(...current.recorder.drain());
+    if (current.lines.length === 0) return current.writes;
+    current.writes = current.writes.then(async () => {
+      try {
+        await writeReplayFile(current.root, location, current.fileName, [...current.lines]);
+      } catch (error) {
+        console.error("[replay] session write failed", error);
+      }
+    });
+    return current.writes;
+  };
+  const live = (): Session | null => (enabled ? session : null);
+
+  const binding: ReplayBinding = {
+    enabled,
+    onInput(next, selStart, selEnd, inputType) {
+      live()?.recorder.recordInput(prevText, next, selStart, selEnd, inputType);
+      prevText = next;
+    },
+    onCompositionStart(position, text) {
+      live()?.recorder.recordCompositionStart(position, text);
+    },
+    onCompositionEnd(text) {
+      live()?.recorder.recordCompositionEnd(text);
+      prevText = text;
+    },
+    recordPhoto(filename) {
+      live()?.recorder.recordPhoto(filename);
+    },
+    resetPrevTo(text) {
+      prevText = text;
+    },
+    async flush() {
+      const current = live();
+      if (!current || !current.recorder.hasContent()) return;
+      // A body changed past the editor still reaches the file, so that it replays to the text
+      // that was saved.
+      current.recorder.syncText(prevText);
+      await save(current);
+    },
+    async commit(reason) {
+      const current = live();
+      if (!current || current.recorder.isCommitted()) return;
+      current.recorder.syncText(prevText);
+      const nothingRecorded = !current.recorder.hasContent() && current.lines.length === 0;
+      current.recorder.commit(reason);
+      if (nothingRecorded) return;
+      await save(current);
+    },
+  };
+
+  return {
+    binding,
+    follow(next: EntryFileRef) {
+      location = next;
+    },
+    /** Starts a session in `root`; the returned function ends it (committing what it recorded). */
+    startSession(root: DirHandle): () => void {
+      if (!enabled) return () => {};
+      const startedAt = nowLocalIso();
+      const current: Session = {
+        root,
+        recorder: new ReplayRecorder(prevText, newId(), startedAt),
+        fileName: replayFileName(startedAt),
+        lines: [],
+        writes: Promise.resolve(),
+      };
+      session = current;
+      return () => {
+        if (!current.recorder.isCommitted()) void binding.commit("unmount");
+        if (session === current) session = null;
+      };
+    },
+  };
+}
+
 export function useReplayRecorder(location: EntryFileRef, initialText: string): ReplayBinding {
   const { root } = useStorage();
   const rootRef = useRef(root);
-  rootRef.current = root;
-  const enabled = useRef<boolean | null>(null);
-  if (enabled.current === null) enabled.current = isReplayRecordingOn();
-  const locationRef = useRef(location);
-  locationRef.current = location;
-  // The last text the editor reported; a session started later (a new journal folder under the
-  // same editor) begins from it.
-  const prevText = useRef(initialText);
-  const session = useRef<Session | null>(null);
+  // The preference is read once per mount: one mount is one session, recorded or not.
+  const [mount] = useState(() => createRecorderMount(isReplayRecordingOn(), location, initialText));
 
-  const binding = useRef<ReplayBinding | null>(null);
-  if (binding.current === null) {
-    const save = (current: Session): Promise<void> => {
-      current.lines.push(...current.recorder.drain());
-      if (current.lines.length === 0) return current.writes;
-      current.writes = current.writes.then(async () => {
-        try {
-          await writeReplayFile(current.root, locationRef.current, current.fileName, [...current.lines]);
-        } catch (error) {
-          console.error("[replay] session write failed", error);
-        }
-      });
-      return current.writes;
-    };
-    const live = (): Session | null => (enabled.current ? session.current : null);
+  // Before the session effect below, so that a new session starts in the folder now shown.
+  useLayoutEffect(() => {
+    rootRef.current = root;
+    mount.follow(location);
+  });
 
-    binding.current = {
-      enabled: enabled.current,
-      onInput(next, selStart, selEnd, inputType) {
-        live()?.recorder.recordInput(prevText.current, next, selStart, selEnd, inputType);
-        prevText.current = next;
-      },
-      onCompositionStart(position, text) {
-        live()?.recorder.recordCompositionStart(position, text);
-      },
-      onCompositionEnd(text) {
-        live()?.recorder.recordCompositionEnd(text);
-        prevText.current = text;
-      },
-      recordPhoto(filename) {
-        live()?.recorder.recordPhoto(filename);
-      },
-      resetPrevTo(text) {
-        prevText.current = text;
-      },
-      async flush() {
-        const current = live();
-        if (!current || !current.recorder.hasContent()) return;
-        // A body changed past the editor still reaches the file, so that it replays to the text
-        // that was saved.
-        current.recorder.syncText(prevText.current);
-        await save(current);
-      },
-      async commit(reason) {
-        const current = live();
-        if (!current || current.recorder.isCommitted()) return;
-        current.recorder.syncText(prevText.current);
-        const nothingRecorded = !current.recorder.hasContent() && current.lines.length === 0;
-        current.recorder.commit(reason);
-        if (nothingRecorded) return;
-        await save(current);
-      },
-    };
-  }
+  // One session per mount and journal folder: a new folder under the same editor ends the
+  // session in the old one.
+  useEffect(() => mount.startSession(rootRef.current), [root.dir.path, mount]);
 
-  useEffect(() => {
-    if (!enabled.current) return undefined;
-    const startedAt = nowLocalIso();
-    const current: Session = {
-      root: rootRef.current,
-      recorder: new ReplayRecorder(prevText.current, newId(), startedAt),
-      fileName: replayFileName(startedAt),
-      lines: [],
-      writes: Promise.resolve(),
-    };
-    session.current = current;
-    return () => {
-      if (!current.recorder.isCommitted()) void binding.current?.commit("unmount");
-      if (session.current === current) session.current = null;
-    };
-    // One session per mount and journal folder: a new folder under the same editor ends the
-    // session in the old one.
-  }, [root.dir.path]);
-
-  return binding.current;
+  return mount.binding;
 }
 
 export interface BoundReplayRecorderProps {

@@ -53,16 +53,19 @@ export function desktopHandle(path: string): DirHandle {
   return { kind: "desktop", dir: { path } };
 }
 
-function checkSegment(segment: string): void {
-  if (
+/** Whether the backend addresses a file or folder of this name (it refuses the others). */
+export function isAddressableName(segment: string): boolean {
+  return !(
     segment === "" ||
     segment === "." ||
     segment === ".." ||
     segment.includes("/") ||
     segment.includes("\\")
-  ) {
-    throw new Error(`Refused file or folder name ${JSON.stringify(segment)}`);
-  }
+  );
+}
+
+function checkSegment(segment: string): void {
+  if (!isAddressableName(segment)) throw new Error(`Refused file or folder name ${JSON.stringify(segment)}`);
 }
 
 function folderPath(handle: DirHandle, segments: Segments): string {

@@ -169,6 +169,35 @@ export function parseEntry(text: string): Entry {
   };
 }
 
+/** What the journal already knows an entry by: its index record's identity and dates. */
+export interface EntryIdentity {
+  id: string;
+  created: string;
+  modified: string;
+}
+
+export function hasFrontMatter(text: string): boolean {
+  return splitFrontMatter(text) !== null;
+}
+
+/**
+ * Parses an entry file that the index already lists. A file without front matter (or whose front
+ * matter lacks an id or a date) would otherwise get a fresh random id and the current time at
+ * every read, so its next save would add a second record for the same file and move its date;
+ * it keeps the record's identity instead, and the next save writes it into new front matter.
+ */
+export function parseEntryFor(text: string, known: EntryIdentity): Entry {
+  const entry = parseEntry(text);
+  const split = splitFrontMatter(text);
+  const own = (key: string): boolean => !!split && !!frontMatterValue(split.block, key);
+  return {
+    ...entry,
+    id: own("id") ? entry.id : known.id,
+    created: own("created") ? entry.created : known.created,
+    modified: own("modified") ? entry.modified : known.modified,
+  };
+}
+
 function validDate(timestamp: string | Date): Date {
   const date = new Date(timestamp);
   // A name made from an unreadable time would read "NaN-NaN-NaN" and land in a folder "NaN-".

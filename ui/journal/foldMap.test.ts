@@ -14,6 +14,9 @@ import {
   indexHighlights,
   isSentenceHighlighted,
   locateContext,
+  locateRange,
+  removeHighlightsTouching,
+  highlightsTouching,
   removeHighlight,
   textOffsetAtPoint,
   textOffsetIn,
@@ -261,5 +264,63 @@ describe("anchoring in the page", () => {
     const root = mount(PAGE);
     expect(textOffsetAtPoint(root, 1, 1)).toBeNull();
     expect(contextAtPoint(root, 1, 1)).toBeNull();
+  });
+});
+
+describe("selection anchoring over a highlight", () => {
+  // The page as the reading view renders "Hello ==big bright world== there.": the marks gone, the
+  // highlight a <mark> of its own.
+  const body = "Hello ==big bright world== there.";
+  function selectionSpan(from: string, to: string) {
+    document.body.innerHTML = "<div><p>Hello <mark>big bright world</mark> there.</p></div>";
+    const root = document.body.firstElementChild!;
+    const texts: Text[] = [];
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) texts.push(node as Text);
+    // A point given as "<text>|" sits right after that text in the node that holds it; "|<text>"
+    // right before it, the way an engine reports a double-clicked word's edges.
+    const point = (marker: string): [Node, number] => {
+      const after = marker.startsWith("|");
+      const word = marker.replace("|", "");
+      for (const text of texts) {
+        const at = text.data.indexOf(word);
+        if (at >= 0) return after ? [text, at] : [text, at + word.length];
+      }
+      throw new Error(marker);
+    };
+    const range = document.createRange();
+    range.setStart(...point(from));
+    range.setEnd(...point(to));
+    const contexts = contextOfRange(root, range)!;
+    return locateRange(body, contexts);
+  }
+
+  it.each([
+    ["the whole highlight", "|big", "world|", "big bright world"],
+    ["the whole highlight from the blank before it", "Hello |", "world|", "big bright world"],
+    ["its first word", "|big", "big|", "big"],
+    ["its last word", "|world", "world|", "world"],
+    ["a middle word", "|bright", "bright|", "bright"],
+    ["across its opening edge", "|Hello", "big|", "Hello ==big"],
+    ["across its closing edge", "|world", "there|", "world== there"],
+  ])("%s offers removal and leaves the text without the marks", (_name, from, to, source) => {
+    const span = selectionSpan(from, to);
+    expect(span && body.slice(span.a, span.b)).toBe(source);
+    expect(highlightsTouching(body, span!.a, span!.b)).toHaveLength(1);
+    expect(removeHighlightsTouching(body, span!.a, span!.b)?.body).toBe("Hello big bright world there.");
+  });
+
+  it("a selection of plain text beside a highlight touches none, and adding marks just that text", () => {
+    const span = selectionSpan("|there", "there|");
+    expect(body.slice(span!.a, span!.b)).toBe("there");
+    expect(highlightsTouching(body, span!.a, span!.b)).toEqual([]);
+    expect(addHighlight(body, span!.a, span!.b)?.body).toBe("Hello ==big bright world== ==there==.");
+  });
+
+  it("removes every highlight a selection spans and keeps the caret at the last one's end", () => {
+    const two = "==one== and ==two== end";
+    const edit = removeHighlightsTouching(two, 2, 16)!;
+    expect(edit.body).toBe("one and two end");
+    expect(edit.body.slice(0, edit.caret)).toBe("one and two");
   });
 });

@@ -415,7 +415,47 @@ const MIN_CONTEXT_LENGTH = 4;
 
 export function locateContext(source: string, context: TextContext): number | null {
   const fold = foldMarkdown(source);
-  const toSource = (index: number) => (index < fold.text.length ? fold.map[index] : source.length);
+  const at = locateFoldedIndex(fold, context);
+  if (at === null) return null;
+  return at < fold.text.length ? fold.map[at] : source.length;
+}
+
+/**
+ * The source range of a selection made on the rendered page. Its ends are anchored on the
+ * characters selected, not on the points between them: a selection that starts or ends beside a
+ * blank would otherwise take the blank's offset, which for a highlighted word lies outside the
+ * "==" marks, and the highlight around the selection would never be found.
+ */
+export function locateRange(source: string, range: { start: TextContext; end: TextContext }): TextSpan | null {
+  const fold = foldMarkdown(source);
+  let first = locateFoldedIndex(fold, range.start);
+  let past = locateFoldedIndex(fold, range.end);
+  if (first === null || past === null) return null;
+  while (first < past && fold.text[first] === " ") first++;
+  while (past > first && fold.text[past - 1] === " ") past--;
+  if (past <= first) return null;
+  return { a: fold.map[first], b: fold.map[past - 1] + 1 };
+}
+
+/** Every highlight whose inner text shares at least one character with the range. */
+export function highlightsTouching(body: string, start: number, end: number): TextSpan[] {
+  return highlightRanges(body).filter((span) => start < span.b && end > span.a);
+}
+
+/** Removes the marks of every highlight the range touches; the text in between stays as it was. */
+export function removeHighlightsTouching(body: string, start: number, end: number): BodyEdit | null {
+  const spans = highlightsTouching(body, start, end);
+  if (spans.length === 0) return null;
+  let next = body;
+  for (const span of [...spans].reverse()) {
+    next = next.slice(0, span.a - 2) + next.slice(span.a, span.b) + next.slice(span.b + 2);
+  }
+  const last = spans[spans.length - 1];
+  const caret = last.b - 2 - 4 * (spans.length - 1);
+  return { body: next, caret };
+}
+
+function locateFoldedIndex(fold: FoldMap, context: TextContext): number | null {
   let before = context.before;
   let after = context.after;
   while (before.length + after.length >= MIN_CONTEXT_LENGTH) {
@@ -435,7 +475,7 @@ export function locateContext(source: string, context: TextContext): number | nu
           best = candidate;
         }
       }
-      return toSource(best);
+      return best;
     }
     // Keep the middle, nearest the point, and give up the outer ends a quarter at a time.
     before = before.slice(Math.ceil(before.length / 4));

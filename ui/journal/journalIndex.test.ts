@@ -233,7 +233,23 @@ describe("backfillHighlights", () => {
 
 describe("rebuildIndexFromFiles", () => {
   it("give an empty result for a journal without entries", async () => {
-    expect(await rebuildIndexFromFiles(root)).toEqual({ metas: [], scanned: 0, adopted: 0, duplicates: 0 });
+    expect(await rebuildIndexFromFiles(root)).toEqual({ metas: [], scanned: 0, adopted: 0, duplicates: 0, skipped: 0 });
+  });
+
+  it("skip, log once and count a file whose name the storage backend refuses, and go on", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    // Legal on disk here; the backend refuses "\\" in a name. One has an id, one would be adopted.
+    await put("entries/2024/2024-05-01_101500_a\\b.md", serializeEntry(entry({ id: "slash" })));
+    await put("entries/2024/back\\slash.md", "No front matter at all.");
+    await put("entries/2024/good.md", serializeEntry(entry({ id: "good" })));
+    await put("entries/2024/adopt.md", "Adopt me.");
+    const result = await rebuildIndexFromFiles(root);
+    expect(result).toMatchObject({ scanned: 2, adopted: 1, duplicates: 0, skipped: 2 });
+    expect(result.metas.map((m) => m.filename).sort()).toEqual(["2024/adopt.md", "2024/good.md"]);
+    expect(warn).toHaveBeenCalledTimes(2);
+    expect(warn.mock.calls.map(([line]) => String(line)).join("\n")).toContain("back\\\\slash.md");
+    // The refused file is left as it was.
+    expect(await readDisk("entries/2024/back\\slash.md")).toBe("No front matter at all.");
   });
 
   it("consider only files directly in year folders and keep the later copy of a duplicate", async () => {

@@ -4,6 +4,7 @@
 import {
   dirExists,
   ensureDir,
+  isAddressableName,
   listFiles,
   openDir,
   readText,
@@ -47,6 +48,8 @@ export interface RebuildResult {
   scanned: number;
   adopted: number;
   duplicates: number;
+  /** Files whose names the storage backend cannot address (left out, and logged). */
+  skipped: number;
 }
 
 export const META_DIR = "meta";
@@ -217,15 +220,22 @@ export async function backfillHighlights(
 const YEAR_FILE_RE = /^\d{4}\/[^/]+\.md$/;
 
 export async function rebuildIndexFromFiles(root: DirHandle): Promise<RebuildResult> {
-  const result: RebuildResult = { metas: [], scanned: 0, adopted: 0, duplicates: 0 };
+  const result: RebuildResult = { metas: [], scanned: 0, adopted: 0, duplicates: 0, skipped: 0 };
   if (!(await dirExists(root, ENTRIES_DIR))) return result;
   const entriesDir = await openDir(root, ENTRIES_DIR);
   const files = await scanMarkdown(entriesDir);
   const byId = new Map<string, EntryMeta>();
   for (const file of files) {
     if (!YEAR_FILE_RE.test(file.path)) continue;
-    result.scanned++;
     const [year, name] = file.path.split("/");
+    // A name that is legal on disk but that the backend refuses (a "\\" in it) could be neither
+    // rewritten nor opened from the index; it stays out of the journal rather than failing it.
+    if (!isAddressableName(name)) {
+      result.skipped++;
+      console.warn(`[index] skipped ${JSON.stringify(file.path)}: the journal cannot address this file name`);
+      continue;
+    }
+    result.scanned++;
     const entry = parseEntry(file.text);
     // An empty id is as good as none: left in place, every such file would count as one entry
     // and all but one would drop out of the journal.

@@ -1,7 +1,8 @@
 // One read-modify-write of an entry outside the editor (a highlight from the reading view, a note
 // from Reflect). The change is recorded as a one-step writing session of its own.
-import { newId, nowLocalIso, parseEntry, serializeEntry } from "./entryFormat";
+import { newId, nowLocalIso, parseEntryFor, serializeEntry, type Entry } from "./entryFormat";
 import { upsertMeta, writeIndex, type EntryMeta } from "./journalIndex";
+import type { IndexChange } from "./indexWriter";
 import { ensureDir, readText, writeText, type DirHandle } from "../host/storage";
 import { entryLocation, replayFileName, writeReplayFile } from "./replayFiles";
 import { isReplayRecordingOn, ReplayRecorder } from "./replayRecorder";
@@ -11,25 +12,38 @@ export interface PatchResult {
   body: string;
 }
 
-export async function patchEntry(
+/**
+ * The index change of one saved entry: its record replaced (or added), and any other record that
+ * names the same file dropped, so that one file never stands in the index twice.
+ */
+export function upsertEntryRecord(entry: Entry, filename: string): IndexChange {
+  return (latest) =>
+    upsertMeta(
+      latest.filter((meta) => meta.id === entry.id || meta.filename !== filename),
+      entry,
+      filename,
+    );
+}
+
+async function patchFile(
   root: DirHandle,
-  index: readonly EntryMeta[],
   meta: EntryMeta,
   change: (body: string) => string | null,
+  installIndex: (patched: Entry) => Promise<EntryMeta[]>,
 ): Promise<PatchResult | null> {
   // A record without its year folder fails here with a message that names it.
   const { year } = entryLocation(meta.filename);
   const fileName = meta.filename.slice(year.length + 1);
   const folder = await ensureDir(root, "entries", year);
-  const entry = parseEntry(await readText(folder, fileName));
+  // The record's identity stands for a file without its own, so the patch never forks the entry.
+  const entry = parseEntryFor(await readText(folder, fileName), meta);
 
   const body = change(entry.body);
   if (body === null || body === entry.body) return null;
 
   const patched = { ...entry, body, modified: nowLocalIso() };
   await writeText(folder, fileName, serializeEntry(patched));
-  const newIndex = upsertMeta(index, patched, meta.filename);
-  await writeIndex(root, newIndex);
+  const newIndex = await installIndex(patched);
 
   if (isReplayRecordingOn()) {
     const startedAt = nowLocalIso();
@@ -45,4 +59,27 @@ export async function patchEntry(
     }
   }
   return { index: newIndex, body };
+}
+
+export async function patchEntry(
+  root: DirHandle,
+  index: readonly EntryMeta[],
+  meta: EntryMeta,
+  change: (body: string) => string | null,
+): Promise<PatchResult | null> {
+  return patchFile(root, meta, change, async (patched) => {
+    const newIndex = upsertEntryRecord(patched, meta.filename)(index);
+    await writeIndex(root, newIndex);
+    return [...newIndex];
+  });
+}
+
+/** `patchEntry` whose index change goes through the root's one ordered index-write line. */
+export async function patchEntryInIndex(
+  root: DirHandle,
+  updateIndex: (change: IndexChange) => Promise<EntryMeta[]>,
+  meta: EntryMeta,
+  change: (body: string) => string | null,
+): Promise<PatchResult | null> {
+  return patchFile(root, meta, change, (patched) => updateIndex(upsertEntryRecord(patched, meta.filename)));
 }

@@ -35,6 +35,11 @@ export function getAppearance(): string {
   return readPreference(APPEARANCE_KEY) ?? "system";
 }
 
+/** Stores the appearance as given; `applyAppearance` shows it. */
+export function storeAppearance(appearance: string): void {
+  writePreference(APPEARANCE_KEY, appearance);
+}
+
 /**
  * Sets the root element's `data-theme` for the appearance. "system" (and anything unknown) asks the
  * engine at this moment; no listener is kept, so a later system change shows at the next call.

@@ -3,6 +3,7 @@
 // lines ("[^id]: text"), which are taken out of the flow so that the notes can be placed later.
 
 import { Marked, type RendererExtension, type Tokenizer, type TokenizerExtension, type TokenizerObject, type Tokens } from "marked";
+import { sanitizeEntryHtml } from "./sanitizeEntryHtml";
 
 function escapeAttribute(value: string): string {
   return value
@@ -107,9 +108,10 @@ const renderer = new Marked(
   { extensions: [highlight, noteRef, noteDef], tokenizer: { lheading: lheading as TokenizerObject["lheading"] } },
 );
 
-// Entries: a single line break inside a paragraph is a line break.
+// Entries: a single line break inside a paragraph is a line break. An entry may come from
+// anywhere, so raw HTML in it is sanitised.
 export function renderEntryHtml(markdown: string): string {
-  return renderer.parse(markdown, { async: false }) as string;
+  return sanitizeEntryHtml(renderer.parse(markdown, { async: false }) as string);
 }
 
 // Help documents are written with their paragraphs wrapped, so line breaks inside them join.

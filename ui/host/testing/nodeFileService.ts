@@ -1,7 +1,7 @@
 // The host's file-system commands carried out by Node on the real disk, with the host's command
 // names, arguments, answers and error texts.
 import { promises as fs } from "node:fs";
-import { isAbsolute } from "node:path";
+import { isAbsolute, normalize } from "node:path";
 import type { BridgeAnswer, BridgeRequest } from "../bridge";
 import { CommandArgs } from "./commandArgs";
 
@@ -47,7 +47,8 @@ function json(value: unknown): BridgeAnswer {
 function absolutePath(args: CommandArgs, key: string): string {
   const path = args.required<string>(key, "string");
   if (!isAbsolute(path)) throw `path must be absolute: ${path}`;
-  return path;
+  if (path.split("/").includes("..")) throw `path must not contain "..": ${path}`;
+  return normalize(path);
 }
 
 function recursiveOption(args: CommandArgs): boolean {

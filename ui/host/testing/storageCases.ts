@@ -207,8 +207,8 @@ export async function runStorageCase(
   rootPath: string,
   storageCase: StorageCase,
 ): Promise<StorageOutcome> {
-  const storage = modules.storage as any;
-  const hostFs = modules.hostFs as any;
+  const storage = modules.storage as unknown as typeof import("../storage");
+  const hostFs = modules.hostFs as unknown as typeof import("../hostFs");
   const root = storage.desktopHandle(rootPath);
   const absolute = (relative: string) => rootPath + "/" + relative;
   const messageOf = (error: unknown) =>

@@ -1,0 +1,132 @@
+// The Timeline's costs over a journal of 10,000 entries in the real program: the time from mounting
+// to the first painted frame, and a scroll to the very end (paging in every card on the way) with
+// the frames it dropped, against the same list drawn as plain text rows in the same engine and
+// window. Run it with `bench/run.sh timeline`; it prints figures and asserts nothing.
+import { LINK_PRODUCT_STYLESHEETS } from "../ui/driver/productStylesheets";
+import { inPage, startNimbrel, type NimbrelSession } from "../ui/driver/nimbrel";
+
+const ENTRIES = Number(process.env.TIMELINE_BENCH_ENTRIES ?? 10_000);
+const SCROLL_STEP_PX = 4000;
+const RUNS = Number(process.env.TIMELINE_BENCH_RUNS ?? 3);
+
+// Mounts the subject in a fixed 760 x 720 box, times mount to the first painted frame, then
+// scrolls the list by a fixed step every frame until it rests at its end with every row rendered,
+// counting the refresh intervals (at 60 Hz) that went by without a new frame.
+const RUN = `async (load, subject, count, step) => {
+  const React = await load("react");
+  const { createRoot } = await load("react-dom/client");
+  const { desktopHandle } = await load("host/storage.ts");
+  const { StorageContext } = await load("context/StorageContext.tsx");
+  const { TimelineView } = await load("views/timeline/TimelineView.tsx");
+  const model = await load("views/timeline/timelineModel.ts");
+  await (${LINK_PRODUCT_STYLESHEETS})();
+  await document.fonts.ready;
+  model.resetTimelineState();
+
+  const index = [];
+  for (let at = 0; at < count; at++) {
+    const created = new Date(Date.UTC(2024, 0, 1) - at * 3_600_000).toISOString();
+    index.push({
+      id: "bench-" + at, filename: "2024/bench-" + at + ".md", created, modified: created, source: "written",
+      preview: "Entry " + at + ": the morning light on the kettle, a letter by the window, a walk along the river in the rain.",
+      hasPhotos: at % 7 === 0, highlights: [],
+    });
+  }
+  const afterPaint = () => new Promise((resolve) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve(performance.now());
+    channel.port2.postMessage(null);
+  }));
+  await afterPaint();
+
+  const container = document.createElement("div");
+  container.style.cssText = "position:fixed;left:0;top:0;width:760px;height:720px;display:flex;flex-direction:column";
+  document.body.append(container);
+  const root = createRoot(container);
+  const value = { root: desktopHandle("/bench"), index, reloadIndex: async () => {}, updateIndex: async () => index };
+  function PlainRows() {
+    return React.createElement("div", { className: "bench-list", style: { overflowY: "auto", flex: 1 } },
+      index.map((meta) => React.createElement("div", { key: meta.id }, meta.created + " " + meta.preview)));
+  }
+  const started = performance.now();
+  root.render(React.createElement(StorageContext.Provider, { value },
+    subject === "timeline"
+      ? React.createElement(TimelineView, { onSelectEntry: () => {}, onNewEntry: () => {} })
+      : React.createElement(PlainRows)));
+  const firstPaint = (await afterPaint()) - started;
+
+  const list = container.querySelector(subject === "timeline" ? ".timeline-view__list" : ".bench-list");
+  const rows = () => subject === "timeline" ? list.querySelectorAll("article.entry-card").length : list.children.length;
+  const frames = [];
+  let last = performance.now();
+  const scrollStarted = last;
+  // The scroll outlasts one script call; it leaves its figures on the window when it ends.
+  window.__timelineBench = null;
+  const tick = (now) => {
+    frames.push(now - last);
+    last = now;
+    const atEnd = list.scrollTop + list.clientHeight >= list.scrollHeight - 1;
+    if (atEnd && rows() === count) {
+      const scrollMs = performance.now() - scrollStarted;
+      const refresh = 1000 / 60;
+      const dropped = frames.reduce((sum, gap) => sum + Math.max(0, Math.round(gap / refresh) - 1), 0);
+      root.unmount();
+      container.remove();
+      window.__timelineBench = { firstPaint, scrollMs, frames: frames.length, dropped, rows: count };
+      return;
+    }
+    list.scrollTop = list.scrollTop + step;
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+  return null;
+}`;
+
+async function measure(session: NimbrelSession, subject: "plain" | "timeline"): Promise<Run> {
+  await inPage(session, RUN, subject, ENTRIES, SCROLL_STEP_PX);
+  for (;;) {
+    const run = await inPage<Run | null>(session, "async () => window.__timelineBench");
+    if (run) return run;
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
+}
+
+interface Run {
+  firstPaint: number;
+  scrollMs: number;
+  frames: number;
+  dropped: number;
+  rows: number;
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = (value: number) => `${value.toFixed(1)} ms`;
+const ratio = (value: number, floor: number) => (floor > 0 ? `${(value / floor).toFixed(2)}x` : "n/a");
+
+async function main(): Promise<void> {
+  const session = await startNimbrel({ page: "driver/harness.html" });
+  try {
+    const results: Record<"plain" | "timeline", Run[]> = { plain: [], timeline: [] };
+    for (let run = 0; run < RUNS; run++) {
+      for (const subject of ["plain", "timeline"] as const) {
+        results[subject].push(await measure(session, subject));
+      }
+    }
+    const summary = (subject: "plain" | "timeline") => ({
+      firstPaint: median(results[subject].map((r) => r.firstPaint)),
+      scrollMs: median(results[subject].map((r) => r.scrollMs)),
+      dropped: median(results[subject].map((r) => r.dropped)),
+      frames: median(results[subject].map((r) => r.frames)),
+    });
+    const plain = summary("plain");
+    const timeline = summary("timeline");
+    console.log(`Timeline over ${ENTRIES} entries against plain text rows (median of ${RUNS} runs, scroll step ${SCROLL_STEP_PX} px):`);
+    console.log(`  mount to first painted frame   Timeline ${ms(timeline.firstPaint)}   plain rows ${ms(plain.firstPaint)}   ratio ${ratio(timeline.firstPaint, plain.firstPaint)}`);
+    console.log(`  scroll to the end              Timeline ${ms(timeline.scrollMs)}   plain rows ${ms(plain.scrollMs)}   ratio ${ratio(timeline.scrollMs, plain.scrollMs)}`);
+    console.log(`  frames dropped while scrolling Timeline ${timeline.dropped} of ${timeline.frames}   plain rows ${plain.dropped} of ${plain.frames}   ratio ${ratio(timeline.dropped, plain.dropped)}`);
+  } finally {
+    await session.stop();
+  }
+}
+
+await main();

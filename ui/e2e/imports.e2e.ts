@@ -1,0 +1,138 @@
+// The Day One import in the real program: an export chosen in Settings becomes entries that the
+// Timeline lists and whose photos the Entry view shows, with the engine's own HEIC conversion and
+// video decoding (a photo labelled JPEG that is HEIC, a real movie whose first frame is kept, and
+// a video that cannot be decoded).
+import { mkdir, mkdtemp, readFile, readdir, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { By, Key } from "selenium-webdriver";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { inPage, screenshot, startNimbrel, waitUntil, type NimbrelSession } from "../driver/nimbrel";
+import { dayOneFixture, FIXTURE_IDS } from "../imports/testing/dayOneFixture";
+import { mjpegMovie } from "../imports/testing/mjpegMovie";
+import { buildZip } from "../imports/testing/zipFixture";
+
+const heicFixture = fileURLToPath(new URL("./fixtures/photo.heic", import.meta.url));
+
+describe("Day One import", () => {
+  let session: NimbrelSession;
+  let journal: string;
+
+  const count = (selector: string) =>
+    inPage<number>(session, `async (load, selector) => document.querySelectorAll(selector).length`, selector);
+  const pageText = () => inPage<string>(session, `async () => document.body.innerText`);
+  const chord = async (key: string) =>
+    (await session.driver.switchTo().activeElement()).sendKeys(Key.chord(Key.CONTROL, key));
+  // Images of the open view that the engine decoded, with their sizes.
+  const shownImages = () =>
+    inPage<Array<[number, number]>>(
+      session,
+      `async () => Array.from(document.querySelectorAll(".app__main img"))
+        .filter((img) => img.complete && img.naturalWidth > 0)
+        .map((img) => [img.naturalWidth, img.naturalHeight])`,
+    );
+
+  beforeAll(async () => {
+    journal = join(await mkdtemp(join(process.env.NIMBREL_E2E_RUN_DIR ?? tmpdir(), "nimbrel-imports-")), "Journal");
+    await mkdir(journal, { recursive: true });
+    session = await startNimbrel({ settings: { rootPath: journal } });
+    await waitUntil(async () => (await count(".app__main > *")) > 0 || undefined, "the program to open");
+  });
+
+  afterAll(async () => {
+    await session?.stop();
+  });
+
+  it("imports an export chosen in Settings; the Timeline lists its entries and each shows its photos", async () => {
+    // A JPEG made by the engine itself, and a Motion-JPEG movie of it.
+    const jpegBase64 = await inPage<string>(
+      session,
+      `async () => {
+        const canvas = document.createElement("canvas");
+        canvas.width = 64;
+        canvas.height = 48;
+        const g = canvas.getContext("2d");
+        g.fillStyle = "#2a7"; g.fillRect(0, 0, 64, 48);
+        g.fillStyle = "#fff"; g.fillRect(8, 8, 24, 16);
+        const blob = await new Promise((resolve) => canvas.toBlob(resolve, "image/jpeg", 0.9));
+        let text = "";
+        for (const byte of new Uint8Array(await blob.arrayBuffer())) text += String.fromCharCode(byte);
+        return btoa(text);
+      }`,
+    );
+    const jpeg = new Uint8Array(Buffer.from(jpegBase64, "base64"));
+    const members = dayOneFixture({
+      walkPhoto: jpeg,
+      walkVideo: mjpegMovie(jpeg, 64, 48),
+      walkVideoType: "mov",
+      labelledHeic: jpeg,
+      labelledJpeg: new Uint8Array(await readFile(heicFixture)),
+    });
+    const exportPath = join(session.home, "Day One export.zip");
+    await writeFile(exportPath, buildZip(members));
+
+    await chord(",");
+    await waitUntil(async () => (await count("#settings-dayone")) === 1 || undefined, "the Settings page");
+    const input = await session.driver.findElement(By.css('#settings-dayone input[type="file"]'));
+    // The chooser's own dialog is native; WebDriver hands the file to the input instead.
+    await session.driver.executeScript("arguments[0].hidden = false", input);
+    await input.sendKeys(exportPath);
+    const done = await waitUntil(
+      async () => {
+        const text = await pageText();
+        return text.includes("Done —") || text.includes("failed:") ? text : undefined;
+      },
+      "the import to finish",
+      120_000,
+    );
+    expect(done).toContain("Done — 4 entries, 3/3 photos, 1/2 video frames.");
+    expect(done).toContain("1 video frames failed to write.");
+
+    await chord("2");
+    await waitUntil(async () => (await count(".timeline-view")) === 1 || undefined, "the Timeline");
+    const previews = await inPage<string[]>(
+      session,
+      `async () => Array.from(document.querySelectorAll(".entry-card__preview"), (p) => p.textContent)`,
+    );
+    expect(previews).toEqual(
+      expect.arrayContaining([
+        expect.stringContaining("From the second document"),
+        expect.stringContaining("Broken video"),
+        expect.stringContaining("Two photos"),
+        expect.stringContaining("Morning walk by the river."),
+      ]),
+    );
+    expect(await count('[aria-label="Has photos"]')).toBe(2);
+    await screenshot(session, "imports-timeline");
+
+    // The walk: its photo and its video's first frame; the other: a copied JPEG and a converted HEIC.
+    for (const [preview, expectedImages] of [
+      ["Morning walk", 2],
+      ["Two photos", 2],
+    ] as const) {
+      await (await session.driver.findElement(By.xpath(`//article[.//p[contains(., "${preview}")]]`))).click();
+      const images = await waitUntil(
+        async () => {
+          const shown = await shownImages();
+          return shown.length >= expectedImages ? shown : undefined;
+        },
+        `the photos of "${preview}"`,
+        60_000,
+      );
+      expect(images.every(([width, height]) => width > 0 && height > 0)).toBe(true);
+      await screenshot(session, `imports-entry-${preview.split(" ")[0].toLowerCase()}`);
+      await chord("2");
+      await waitUntil(async () => (await count(".timeline-view")) === 1 || undefined, "the Timeline again");
+    }
+
+    const index = JSON.parse(await readFile(join(journal, "meta", "index.json"), "utf8")) as {
+      metas: Array<{ id: string; filename: string }>;
+    };
+    const walk = index.metas.find((meta) => meta.id === FIXTURE_IDS.walk.toLowerCase())!;
+    const folder = join(journal, "entries", walk.filename.replace(/\.md$/, ""));
+    expect((await readdir(folder)).sort()).toEqual(["photo_002.jpg", "photo_003.jpg"]);
+    const frame = await readFile(join(folder, "photo_003.jpg"));
+    expect([frame[0], frame[1]]).toEqual([0xff, 0xd8]);
+  });
+});

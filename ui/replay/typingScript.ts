@@ -1,0 +1,175 @@
+// How one sentence came to be typed: out of a recorded session, the frames of the sentence's own
+// stretch of text from its first keystroke to the moment it first stood complete, and a shortened
+// form of them that plays in a few seconds.
+import { containsFolded, findFoldedRange, type TextSpan } from "../journal/foldMap";
+import { listReplayFiles, readReplayFile, type EntryFileRef } from "../journal/replayFiles";
+import type { DirHandle } from "../host/storage";
+import {
+  applyReplayOp,
+  firstOpContaining,
+  initialReplayState,
+  parseReplaySession,
+  replayStateAt,
+  type ReplayOp,
+  type ReplaySession,
+} from "./replayModel";
+
+export interface TypingFrame {
+  text: string;
+  caret: number;
+  t: number;
+}
+
+export interface TypingScript {
+  frames: TypingFrame[];
+  durationMs: number;
+  finalText: string;
+}
+
+export interface TypingScriptOptions {
+  budgetMs?: number;
+  pauseClampMs?: number;
+}
+
+export const TYPING_LEAD_IN_MS = 300;
+export const TYPING_PAUSE_CLAMP_MS = 1500;
+export const TYPING_BUDGET_MS = 4200;
+
+function insertedLength(op: ReplayOp): number {
+  return op.type === "insert" || op.type === "replace" || op.type === "composition" ? op.text.length : 0;
+}
+
+export function opTouchesSpan(op: ReplayOp, span: TextSpan): boolean {
+  if (op.type === "addPhoto") return false;
+  const start = op.pos;
+  const end = op.pos + insertedLength(op);
+  return start <= span.b && end >= span.a;
+}
+
+export function spanBeforeOp(op: ReplayOp, span: TextSpan): TextSpan {
+  switch (op.type) {
+    case "insert": {
+      const n = op.text.length;
+      const map = (i: number) => (i <= op.pos ? i : i >= op.pos + n ? i - n : op.pos);
+      return { a: map(span.a), b: map(span.b) };
+    }
+    case "delete": {
+      const length = op.length;
+      if (op.pos > span.b) return span;
+      if (op.pos < span.a) return { a: span.a + length, b: span.b + length };
+      return { a: span.a, b: span.b + length };
+    }
+    case "replace":
+    case "composition": {
+      const n = op.text.length;
+      const length = op.length;
+      const a = span.a <= op.pos ? span.a : span.a >= op.pos + n ? span.a - n + length : op.pos;
+      const b = span.b <= op.pos ? span.b : span.b >= op.pos + n ? span.b - n + length : op.pos + length;
+      return { a, b };
+    }
+    default:
+      return span;
+  }
+}
+
+function mappedBack(op: ReplayOp, span: TextSpan): TextSpan {
+  return op.type === "addPhoto" ? span : spanBeforeOp(op, span);
+}
+
+export function extractTypingScript(session: ReplaySession, sentence: string): TypingScript | null {
+  const s = sentence.trim();
+  if (s === "" || containsFolded(session.meta.initialText, s)) return null;
+  const r = firstOpContaining(session, s);
+  if (r < 0) return null;
+
+  const atR = replayStateAt(session, r);
+  const found = findFoldedRange(atR.text, s);
+  if (!found) return null;
+  const finalText = atR.text.slice(found.a, found.b);
+
+  // The sentence's stretch after each operation, walked back until the operation that began it.
+  // The spans need only the operations; the texts are rebuilt in one pass below, so a long session
+  // never holds more than one text at a time.
+  const spans: TextSpan[] = [];
+  spans[r] = found;
+  let startOp = 0;
+  for (let k = r; k >= 1; k--) {
+    const before = mappedBack(session.ops[k], spans[k]);
+    if (before.a >= before.b) {
+      startOp = k;
+      break;
+    }
+    spans[k - 1] = before;
+  }
+
+  let lead: string | null = null;
+  if (startOp === 0) {
+    const before = mappedBack(session.ops[0], spans[0]);
+    if (before.a < before.b) lead = session.meta.initialText.slice(before.a, before.b);
+  }
+
+  const typed: TypingFrame[] = [];
+  let previousText = lead ?? "";
+  let state = initialReplayState(session);
+  for (let k = 0; k <= r; k++) {
+    const op = session.ops[k];
+    state = applyReplayOp(state, op);
+    if (k < startOp || op.type === "addPhoto") continue;
+    const span = spans[k];
+    const text = state.text.slice(span.a, span.b);
+    if (opTouchesSpan(op, span) || text !== previousText) {
+      const caret = Math.min(Math.max(state.caret - span.a, 0), text.length);
+      typed.push({ text, caret, t: op.t });
+      previousText = text;
+    }
+  }
+  if (typed.length === 0 || typed[typed.length - 1].text !== finalText) return null;
+
+  const t0 = typed[0].t;
+  const offset = lead === null ? 0 : TYPING_LEAD_IN_MS;
+  const frames: TypingFrame[] = lead === null ? [] : [{ text: lead, caret: lead.length, t: 0 }];
+  for (const frame of typed) frames.push({ ...frame, t: frame.t - t0 + offset });
+  return { frames, durationMs: frames[frames.length - 1].t, finalText };
+}
+
+export function compressTypingScript(script: TypingScript, options: TypingScriptOptions = {}): TypingScript {
+  const { frames } = script;
+  if (frames.length === 0) return script;
+  const budget = options.budgetMs ?? TYPING_BUDGET_MS;
+  const clamp = options.pauseClampMs ?? TYPING_PAUSE_CLAMP_MS;
+  const gaps: number[] = [];
+  for (let i = 1; i < frames.length; i++) {
+    gaps.push(Math.min(Math.max(frames[i].t - frames[i - 1].t, 0), clamp));
+  }
+  const sum = gaps.reduce((total, gap) => total + gap, 0);
+  const scale = sum > budget ? budget / sum : 1;
+  let running = 0;
+  const compressed = frames.map((frame, i) => {
+    if (i > 0) running += gaps[i - 1] * scale;
+    return { ...frame, t: i === 0 ? 0 : Math.round(running) };
+  });
+  return { frames: compressed, durationMs: compressed[compressed.length - 1].t, finalText: script.finalText };
+}
+
+export async function loadTypingScript(
+  root: DirHandle,
+  entry: EntryFileRef,
+  sentence: string,
+  options: TypingScriptOptions = {},
+): Promise<TypingScript | null> {
+  try {
+    const s = sentence.trim();
+    for (const filename of await listReplayFiles(root, entry)) {
+      const session = parseReplaySession(await readReplayFile(root, entry, filename));
+      if (!session) continue;
+      // Sessions are in time order: once the sentence stands at a session's start, it was typed
+      // before any recording that is left, and a later session could only show it being edited.
+      if (containsFolded(session.meta.initialText, s)) return null;
+      const script = extractTypingScript(session, s);
+      if (script) return compressTypingScript(script, options);
+    }
+    return null;
+  } catch {
+    return null;
+  }
+}

@@ -1,0 +1,1015 @@
+// A loaded entry in its two modes: reading (rendered prose, the highlight pill, the flash of a
+// sentence, the photo plate) and editing (the editor at the spot the user clicked). One state
+// serves both, and one autosave writes whatever changed in either.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from "react";
+import { ChevronLeft } from "lucide-react";
+import { useStorage } from "../../context/StorageContext";
+import { Dateline } from "../../editor/Dateline";
+import { caretTop } from "../../editor/caretGeometry";
+import { applySelection, caretSelection, selectionFocus, type SelectionRange } from "../../editor/selection";
+import { textareaOffsetAtPoint } from "../../editor/textareaOffsetAtPoint";
+import { BoundReplayRecorder, type ReplayBinding } from "../../editor/useReplayRecorder";
+import { WriteArea, type WriteAreaHandle } from "../../editor/WriteArea";
+import type { FormatKind } from "../../editor/formatting";
+import { hasModKey } from "../../host/platform";
+import { nowLocalIso, serializeEntry, type Entry } from "../../journal/entryFormat";
+import { contextAtPoint, highlightAround, locateContext } from "../../journal/foldMap";
+import { noteDefinitions, noteReferences, notesInOrder } from "../../journal/notes";
+import { patchEntryInIndex } from "../../journal/patchEntry";
+import {
+  convertHeicToJpeg,
+  deletePhoto,
+  nextPhotoName,
+  photoExtension,
+  photoObjectUrl,
+  referencedPhotos,
+  removeImageRefs,
+  resolveImageTargets,
+  type PendingPhoto,
+} from "../../journal/photos";
+import { deleteReplays } from "../../journal/replayFiles";
+import { renderEntryHtml } from "../../reading/markdownRenderer";
+import { NotePeek, useNotePeek } from "../../reading/NotePeek";
+import { renderInlineNotes, renderTraditionalFootnotes } from "../../reading/noteRendering";
+import { inEntrySaveTurn, useAutosave } from "../write/useAutosave";
+import { deleteEntry, entryFilePlace, saveEntry, withoutWritten, withWrittenPhotos } from "./entryFiles";
+import type { EntryViewProps } from "./EntryView";
+import type { ClickPlacement, HighlightPill } from "./entryTypes";
+import { applyPillEdit, findSentence, flashFound, pillForSelection } from "./readingAnchors";
+import { useReadingChrome } from "./useReadingChrome";
+import { showWriteChrome, useWritingChrome } from "./useWritingChrome";
+
+export interface EntrySurfaceProps extends EntryViewProps {
+  notesView: "inline" | "traditional";
+  initialEntry: Entry;
+  initialHasReplays: boolean;
+}
+
+type Question = "idle" | "confirm";
+
+const DRAG_REGION = { "data-drag-region": "" };
+const FALLBACK_LINE_HEIGHT = 37;
+const FORMAT_COMMANDS: Record<string, FormatKind> = {
+  "format.bold": "bold",
+  "format.italic": "italic",
+  "format.highlight": "highlight",
+  "format.strike": "strike",
+};
+
+export function entryDateTimeLabel(timestamp: string): string {
+  return new Date(timestamp).toLocaleString("en-GB", {
+    weekday: "long",
+    day: "numeric",
+    month: "long",
+    year: "numeric",
+    hour: "2-digit",
+    minute: "2-digit",
+  });
+}
+
+function selectionIsEmpty(): boolean {
+  const selection = window.getSelection();
+  return !selection || selection.isCollapsed || selection.rangeCount === 0;
+}
+
+function clamp(value: number, low: number, high: number): number {
+  return Math.min(Math.max(value, low), Math.max(low, high));
+}
+
+function cssEscape(value: string): string {
+  return typeof CSS !== "undefined" && typeof CSS.escape === "function" ? CSS.escape(value) : value.replace(/["\\]/g, "\\$&");
+}
+
+export function EntrySurface(props: EntrySurfaceProps) {
+  const { meta, onBack, onWatchReplay, flashSentence, onFlashHandled, onSurfaceState, notesView } = props;
+  const { root, reloadIndex, updateIndex } = useStorage();
+  const { year, base } = entryFilePlace(meta.filename);
+  const saveKey = meta.filename;
+
+  const [entry, setEntry] = useState<Entry>(props.initialEntry);
+  const [editing, setEditing] = useState(false);
+  const [hasReplays, setHasReplays] = useState(props.initialHasReplays);
+  const [pending, setPending] = useState<PendingPhoto[]>([]);
+  const [savedUrls, setSavedUrls] = useState<ReadonlyMap<string, string>>(() => new Map());
+  const [pendingUrls, setPendingUrls] = useState<ReadonlyMap<PendingPhoto, string>>(() => new Map());
+  const [lightbox, setLightbox] = useState<string | null>(null);
+  const [pill, setPill] = useState<HighlightPill | null>(null);
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [drawerOpen, setDrawerOpen] = useState(false);
+  const [dateEditing, setDateEditing] = useState(false);
+  const [deleteEntryQuestion, setDeleteEntryQuestion] = useState<Question>("idle");
+  const [deleteReplaysQuestion, setDeleteReplaysQuestion] = useState<Question>("idle");
+
+  // The newest entry and pending list, for handlers and saves that run after the render that
+  // made them. Handlers that change them write these first, so a save started in the same turn
+  // already sees the change.
+  const entryRef = useRef(entry);
+  const pendingRef = useRef(pending);
+  const metaRef = useRef(meta);
+  useLayoutEffect(() => {
+    entryRef.current = entry;
+    pendingRef.current = pending;
+    metaRef.current = meta;
+  });
+
+  const contentRef = useRef<HTMLDivElement>(null);
+  const bodyRef = useRef<HTMLDivElement>(null);
+  const fileInputRef = useRef<HTMLInputElement>(null);
+  const writeAreaRef = useRef<WriteAreaHandle>(null);
+  const bindRef = useRef<ReplayBinding | null>(null);
+  const placementRef = useRef<ClickPlacement | null>(null);
+  const lastSelectionRef = useRef<SelectionRange | null>(null);
+  const lastScrollRef = useRef(0);
+  const lastWrittenRef = useRef<string | null>(null);
+  const deletingRef = useRef(false);
+  const skippedSaveRef = useRef(false);
+  const savedUrlsRef = useRef<ReadonlyMap<string, string>>(new Map());
+  const pendingUrlsRef = useRef<Map<PendingPhoto, string>>(new Map());
+
+  const notePeek = useNotePeek();
+
+  const updateEntry = useCallback((change: (current: Entry) => Entry) => {
+    const next = change(entryRef.current);
+    entryRef.current = next;
+    setEntry(next);
+  }, []);
+
+  const updatePending = useCallback((change: (current: PendingPhoto[]) => PendingPhoto[]) => {
+    const next = change(pendingRef.current);
+    pendingRef.current = next;
+    setPending(next);
+  }, []);
+
+  // ---- Saving -------------------------------------------------------------------------------
+
+  // Runs inside the entry's save turn. Writes the newest entry with its pending photos; only the
+  // photos this write took leave the pending list, so one added meanwhile waits for the next save.
+  const writeNewest = useCallback(async (): Promise<void> => {
+    if (deletingRef.current) {
+      skippedSaveRef.current = true;
+      return;
+    }
+    const snapshot = entryRef.current;
+    const batch = pendingRef.current;
+    if (batch.length === 0 && serializeEntry(snapshot) === lastWrittenRef.current) return;
+    const result = await saveEntry(root, updateIndex, metaRef.current, snapshot, batch);
+    lastWrittenRef.current = serializeEntry(result.entry);
+    if (result.written.length > 0) {
+      updateEntry((current) => withWrittenPhotos(current, result.written));
+      updatePending((current) => withoutWritten(current, result.written));
+    }
+    await reloadIndex();
+    await bindRef.current?.flush();
+  }, [root, updateIndex, reloadIndex, updateEntry, updatePending]);
+
+  const saveNow = useCallback(() => inEntrySaveTurn(saveKey, writeNewest), [saveKey, writeNewest]);
+  const autosave = useAutosave(saveNow, [entry.body, entry.modified, pending.length]);
+
+  // ---- Photo URLs ----------------------------------------------------------------------------
+
+  const photosKey = entry.photos.join("\n");
+  useEffect(() => {
+    const names = photosKey === "" ? [] : photosKey.split("\n");
+    let stale = false;
+    Promise.all(names.map((name) => photoObjectUrl(root, year, base, name))).then(
+      (urls) => {
+        if (stale) {
+          urls.forEach((url) => URL.revokeObjectURL(url));
+          return;
+        }
+        for (const url of savedUrlsRef.current.values()) URL.revokeObjectURL(url);
+        const next = new Map(names.map((name, at) => [name, urls[at]] as const));
+        savedUrlsRef.current = next;
+        setSavedUrls(next);
+      },
+      () => undefined,
+    );
+    return () => {
+      stale = true;
+    };
+  }, [root, year, base, photosKey]);
+
+  useEffect(() => {
+    const held = pendingUrlsRef.current;
+    for (const [photo, url] of held) {
+      if (!pending.includes(photo)) {
+        URL.revokeObjectURL(url);
+        held.delete(photo);
+      }
+    }
+    for (const photo of pending) if (!held.has(photo)) held.set(photo, URL.createObjectURL(photo.file));
+    setPendingUrls(new Map(held));
+  }, [pending]);
+
+  useEffect(
+    () => () => {
+      for (const url of savedUrlsRef.current.values()) URL.revokeObjectURL(url);
+      for (const url of pendingUrlsRef.current.values()) URL.revokeObjectURL(url);
+      pendingUrlsRef.current.clear();
+    },
+    [],
+  );
+
+  // ---- Derived -------------------------------------------------------------------------------
+
+  const html = useMemo(() => {
+    const addresses = new Map<string, string>(savedUrls);
+    for (const [photo, url] of pendingUrls) addresses.set(photo.filename, url);
+    const rendered = renderEntryHtml(resolveImageTargets(entry.body, addresses));
+    const notes = notesInOrder(entry.body);
+    return notesView === "traditional" ? renderTraditionalFootnotes(rendered, notes) : renderInlineNotes(rendered, notes);
+  }, [entry.body, savedUrls, pendingUrls, notesView]);
+
+  const hasNotes = useMemo(() => noteReferences(entry.body).length > 0, [entry.body]);
+  const photoCount = entry.photos.length + pending.length;
+
+  useEffect(() => {
+    onSurfaceState?.({ editing, hasReplays, hasPhotos: photoCount > 0, hasNotes });
+  }, [onSurfaceState, editing, hasReplays, photoCount, hasNotes]);
+
+  // ---- Modes ---------------------------------------------------------------------------------
+
+  const enterEdit = useCallback((placement: ClickPlacement | null) => {
+    placementRef.current = placement;
+    setPill(null);
+    setMenuOpen(false);
+    setDrawerOpen(false);
+    setDateEditing(false);
+    setEditing(true);
+  }, []);
+
+  const leaveEdit = useCallback(() => {
+    setEditing(false);
+    setDrawerOpen(false);
+  }, []);
+
+  const closeMenu = useCallback(() => setMenuOpen(false), []);
+  const onScrolled = useCallback(() => {
+    setPill(null);
+    notePeek.clear();
+  }, [notePeek]);
+
+  const reading = useReadingChrome({ active: !editing, dateEditing, menuOpen, closeMenu, onScrolled });
+  const renderLayer = useCallback(() => writeAreaRef.current?.render() ?? null, []);
+  const writing = useWritingChrome({ active: editing, menuOpen, dateEditing, renderLayer });
+
+  // Puts the caret where the reading click was, with the clicked line at the height it had.
+  const placeCaret = useCallback(() => {
+    const handle = writeAreaRef.current;
+    const textarea = handle?.textarea();
+    if (!handle || !textarea) return;
+    const layer = handle.render();
+    const placement = placementRef.current;
+    placementRef.current = null;
+    let selection: SelectionRange | null = null;
+    let scroll: number | null = null;
+    if (placement && layer) {
+      const offset = placement.textContext ? locateContext(textarea.value, placement.textContext) : null;
+      if (offset !== null) {
+        selection = caretSelection(offset);
+        const wanted = caretTop(textarea, offset) - (placement.clientY - textarea.getBoundingClientRect().top);
+        scroll = clamp(wanted, 0, textarea.scrollHeight - textarea.clientHeight);
+      } else {
+        const hit = textareaOffsetAtPoint(textarea, layer, placement);
+        if (hit) {
+          selection = caretSelection(hit.offset);
+          scroll = hit.scrollTop;
+        }
+      }
+    }
+    selection ??= lastSelectionRef.current ?? caretSelection(textarea.value.length);
+    textarea.focus({ preventScroll: true });
+    const applied = applySelection(textarea, selection);
+    lastSelectionRef.current = applied;
+    textarea.scrollTop = scroll ?? lastScrollRef.current;
+    const measured = parseFloat(getComputedStyle(textarea).lineHeight);
+    const lineHeight = Number.isFinite(measured) ? measured : FALLBACK_LINE_HEIGHT;
+    const top = caretTop(textarea, selectionFocus(applied));
+    if (top < textarea.scrollTop || top + lineHeight > textarea.scrollTop + textarea.clientHeight) {
+      textarea.scrollTop = Math.max(0, top - textarea.clientHeight / 2);
+    }
+    lastScrollRef.current = textarea.scrollTop;
+    if (layer) layer.scrollTop = textarea.scrollTop;
+  }, []);
+
+  useEffect(() => {
+    if (!editing) return undefined;
+    let second = 0;
+    const first = requestAnimationFrame(() => {
+      second = requestAnimationFrame(placeCaret);
+    });
+    return () => {
+      cancelAnimationFrame(first);
+      cancelAnimationFrame(second);
+    };
+  }, [editing, placeCaret]);
+
+  // ---- Photos --------------------------------------------------------------------------------
+
+  const addPhotoFiles = useCallback(
+    async (files: File[], place: boolean) => {
+      if (files.length === 0) return;
+      let converted: File[];
+      try {
+        converted = await Promise.all(files.map((file) => convertHeicToJpeg(file)));
+      } catch {
+        return;
+      }
+      const taken = [...entryRef.current.photos, ...pendingRef.current.map((photo) => photo.filename)];
+      const added = converted.map((file) => {
+        const filename = nextPhotoName(taken, photoExtension(file));
+        taken.push(filename);
+        return { file, filename };
+      });
+      for (const photo of added) bindRef.current?.recordPhoto(photo.filename);
+      updatePending((current) => [...current, ...added]);
+      if (place) writeAreaRef.current?.placeImageRefs(added.map((photo) => photo.filename));
+    },
+    [updatePending],
+  );
+
+  const openChooser = useCallback(() => {
+    setMenuOpen(false);
+    fileInputRef.current?.click();
+  }, []);
+
+  const withoutRefsTo = (name: string) => {
+    const body = entryRef.current.body;
+    const next = removeImageRefs(body, name);
+    if (next !== body) bindRef.current?.onInput(next, 0, 0, "deletePhotoRef");
+    return next;
+  };
+
+  const removePending = (photo: PendingPhoto) => {
+    updatePending((current) => current.filter((item) => item !== photo));
+    const body = withoutRefsTo(photo.filename);
+    updateEntry((current) => ({ ...current, body, modified: nowLocalIso() }));
+  };
+
+  const removeSaved = async (name: string) => {
+    await deletePhoto(root, year, base, name);
+    const url = savedUrlsRef.current.get(name);
+    if (url) URL.revokeObjectURL(url);
+    const next = new Map(savedUrlsRef.current);
+    next.delete(name);
+    savedUrlsRef.current = next;
+    setSavedUrls(next);
+    const body = withoutRefsTo(name);
+    updateEntry((current) => ({
+      ...current,
+      body,
+      photos: current.photos.filter((item) => item !== name),
+      modified: nowLocalIso(),
+    }));
+  };
+
+  // ---- Deleting ------------------------------------------------------------------------------
+
+  const confirmDeleteEntry = async () => {
+    // From here no save may write the entry or its record back; the recorder is stopped (its
+    // last lines written now) so no replay file lands in the folder after it is gone.
+    deletingRef.current = true;
+    try {
+      await bindRef.current?.commit("unmount");
+      await inEntrySaveTurn(saveKey, () => deleteEntry(root, updateIndex, metaRef.current));
+      await reloadIndex();
+      onBack();
+    } catch (error) {
+      console.error("Delete failed:", error);
+      deletingRef.current = false;
+      // The entry stays: a change that waited for the delete is written now.
+      if (skippedSaveRef.current) {
+        skippedSaveRef.current = false;
+        saveNow().catch((saveError: unknown) => console.error("Save failed:", saveError));
+      }
+    }
+  };
+
+  const confirmDeleteReplays = async () => {
+    try {
+      // A running session rewrites its whole file at every save; stopped first, it cannot bring
+      // the replays back.
+      await bindRef.current?.commit("unmount");
+      await deleteReplays(root, metaRef.current);
+      setHasReplays(false);
+      setDeleteReplaysQuestion("idle");
+    } catch (error) {
+      console.error("Failed to delete replays:", error);
+    }
+  };
+
+  // ---- Highlight pill ------------------------------------------------------------------------
+
+  const applyPill = async (target: HighlightPill) => {
+    setPill(null);
+    window.getSelection()?.removeAllRanges();
+    try {
+      // Pending edits are written first, so the change applies to the text on screen and no
+      // unsaved edit is lost under it.
+      const changed = await inEntrySaveTurn(saveKey, async () => {
+        await writeNewest();
+        const next = applyPillEdit(entryRef.current.body, target);
+        if (next === null) return false;
+        const result = await patchEntryInIndex(root, updateIndex, metaRef.current, () => next);
+        if (!result) return false;
+        updateEntry((current) => ({ ...current, body: result.body, modified: nowLocalIso() }));
+        return true;
+      });
+      if (changed) await reloadIndex();
+    } catch (error) {
+      console.error("Failed to save highlight:", error);
+    }
+  };
+
+  useEffect(() => {
+    if (editing) return undefined;
+    let frame = 0;
+    const onPointerUp = (event: PointerEvent) => {
+      if (event.button === 2) return;
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(() => {
+        const content = contentRef.current;
+        if (!content) return;
+        const next = pillForSelection(content, entryRef.current.body, window.getSelection());
+        if (next) setPill(next);
+      });
+    };
+    const onPointerDown = () => setPill(null);
+    document.addEventListener("pointerup", onPointerUp);
+    document.addEventListener("pointerdown", onPointerDown);
+    return () => {
+      cancelAnimationFrame(frame);
+      document.removeEventListener("pointerup", onPointerUp);
+      document.removeEventListener("pointerdown", onPointerDown);
+    };
+  }, [editing]);
+
+  // ---- Flash ---------------------------------------------------------------------------------
+
+  const flashHandled = useRef(onFlashHandled);
+  useEffect(() => {
+    flashHandled.current = onFlashHandled;
+  });
+  const undoFlash = useRef<(() => void) | null>(null);
+  useEffect(() => {
+    if (!flashSentence || editing) return undefined;
+    const frame = requestAnimationFrame(() => {
+      const content = contentRef.current;
+      if (!content) return;
+      const found = findSentence(content, flashSentence);
+      if (found) {
+        undoFlash.current?.();
+        undoFlash.current = flashFound(found);
+      }
+      flashHandled.current?.();
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [flashSentence, editing, html]);
+  useEffect(() => () => undoFlash.current?.(), []);
+
+  // ---- Keys and commands ---------------------------------------------------------------------
+
+  const live = useRef({
+    editing,
+    menuOpen,
+    dateEditing,
+    lightbox,
+    pill,
+    drawerOpen,
+    hasReplays,
+    deleteEntryQuestion,
+    deleteReplaysQuestion,
+    onBack,
+    onWatchReplay,
+    enterEdit,
+    leaveEdit,
+    openChooser,
+    showTopbar: reading.show,
+  });
+  useLayoutEffect(() => {
+    live.current = {
+      editing,
+      menuOpen,
+      dateEditing,
+      lightbox,
+      pill,
+      drawerOpen,
+      hasReplays,
+      deleteEntryQuestion,
+      deleteReplaysQuestion,
+      onBack,
+      onWatchReplay,
+      enterEdit,
+      leaveEdit,
+      openChooser,
+      showTopbar: reading.show,
+    };
+  });
+
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      const state = live.current;
+      const chord = hasModKey(event) && !event.shiftKey && !event.altKey;
+      if (chord && event.key === "[") {
+        event.preventDefault();
+        state.onBack();
+        return;
+      }
+      if (chord && event.key.toLowerCase() === "e") {
+        const asked = state.deleteEntryQuestion !== "idle" || state.deleteReplaysQuestion !== "idle";
+        if (state.menuOpen || state.dateEditing || state.lightbox || state.pill || asked) return;
+        event.preventDefault();
+        if (state.editing) state.leaveEdit();
+        else state.enterEdit(null);
+        return;
+      }
+      if (event.key !== "Escape" || event.isComposing) return;
+      if (state.pill) setPill(null);
+      else if (state.lightbox) setLightbox(null);
+      else if (state.menuOpen) setMenuOpen(false);
+      else if (state.deleteEntryQuestion !== "idle") setDeleteEntryQuestion("idle");
+      else if (state.deleteReplaysQuestion !== "idle") setDeleteReplaysQuestion("idle");
+      else if (state.editing) {
+        if (state.drawerOpen) setDrawerOpen(false);
+        else state.leaveEdit();
+      } else state.onBack();
+    };
+    const onCommand = (event: Event) => {
+      const id = (event as CustomEvent<unknown>).detail;
+      const state = live.current;
+      const editor = writeAreaRef.current;
+      switch (id) {
+        case "entry.replay":
+          if (state.hasReplays) state.onWatchReplay?.();
+          break;
+        case "entry.photos":
+          state.openChooser();
+          break;
+        case "entry.edit":
+          if (!state.editing) state.enterEdit(null);
+          break;
+        case "entry.read":
+          if (state.editing) state.leaveEdit();
+          break;
+        case "entry.date":
+          setMenuOpen(false);
+          if (state.editing) showWriteChrome();
+          else state.showTopbar();
+          setDateEditing(true);
+          break;
+        case "entry.photos-drawer":
+          if (state.editing) setDrawerOpen((open) => !open);
+          break;
+        case "entry.replays-delete":
+          if (state.hasReplays) {
+            setMenuOpen(true);
+            setDeleteReplaysQuestion("confirm");
+          }
+          break;
+        case "entry.delete":
+          setMenuOpen(true);
+          setDeleteEntryQuestion("confirm");
+          break;
+        case "note.goto":
+          if (state.editing) editor?.goToFootnote();
+          break;
+        case "note.return":
+          if (state.editing) editor?.backToReference();
+          break;
+        default:
+          if (typeof id === "string" && id in FORMAT_COMMANDS && state.editing) editor?.applyFormat(FORMAT_COMMANDS[id]);
+      }
+    };
+    window.addEventListener("keydown", onKeyDown);
+    window.addEventListener("nimbrel:command", onCommand);
+    return () => {
+      window.removeEventListener("keydown", onKeyDown);
+      window.removeEventListener("nimbrel:command", onCommand);
+    };
+  }, []);
+
+  // ---- Reading interactions ------------------------------------------------------------------
+
+  const onBodyClick = (event: MouseEvent<HTMLDivElement>) => {
+    const target = event.target as Element;
+    if (target.closest(".entry-view__content, .entry-view__plate, .entry-view__note")) return;
+    if (selectionIsEmpty()) enterEdit(null);
+  };
+
+  const onContentClick = (event: MouseEvent<HTMLDivElement>) => {
+    const content = contentRef.current;
+    if (!content || !selectionIsEmpty()) return;
+    const target = event.target as Element;
+    if (target instanceof HTMLImageElement) {
+      setLightbox(target.getAttribute("src"));
+      return;
+    }
+    if (target.closest(".entry-view__note")) return;
+    const reference = target.closest("sup.entry-note-ref--visible");
+    if (reference) {
+      const id = reference.getAttribute("data-note-id") ?? "";
+      content
+        .querySelector(`.entry-view__footnotes li[data-note-id="${cssEscape(id)}"]`)
+        ?.scrollIntoView({ behavior: "smooth", block: "center" });
+      return;
+    }
+    if (target.closest(".entry-view__footnotes")) {
+      const item = target.closest(".entry-view__fn-ord")?.closest("li[data-note-id]");
+      const id = item?.getAttribute("data-note-id");
+      if (id) {
+        content
+          .querySelector(`sup.entry-note-ref--visible[data-note-id="${cssEscape(id)}"]`)
+          ?.scrollIntoView({ behavior: "smooth", block: "center" });
+      }
+      return;
+    }
+    const box = content.getBoundingClientRect();
+    enterEdit({
+      clientX: event.clientX,
+      clientY: event.clientY,
+      contentX: event.clientX - box.left,
+      contentY: event.clientY - box.top,
+      contentHeight: box.height,
+      textContext: contextAtPoint(content, event.clientX, event.clientY),
+    });
+  };
+
+  const onContentMouseMove = (event: MouseEvent<HTMLDivElement>) => {
+    const reference = (event.target as Element).closest("sup.entry-note-ref--visible");
+    const id = reference?.getAttribute("data-note-id");
+    const text = id ? noteDefinitions(entryRef.current.body).find((definition) => definition.id === id)?.text : undefined;
+    if (reference && id && text) {
+      const rect = reference.getBoundingClientRect();
+      notePeek.hover({ id, text, anchor: { left: rect.left, top: rect.top, bottom: rect.bottom } });
+    } else {
+      notePeek.hover(null);
+    }
+  };
+
+  const onContentContextMenu = (event: MouseEvent<HTMLDivElement>) => {
+    const content = contentRef.current;
+    if (!content || !(event.target as Element).closest("mark")) return;
+    const context = contextAtPoint(content, event.clientX, event.clientY);
+    const body = entryRef.current.body;
+    const offset = context ? locateContext(body, context) : null;
+    if (offset === null || !highlightAround(body, offset, offset)) return;
+    event.preventDefault();
+    window.getSelection()?.removeAllRanges();
+    setPill({ x: event.clientX, y: event.clientY, mode: "remove", a: offset, b: offset });
+  };
+
+  const commitDate = (iso: string) => updateEntry((current) => ({ ...current, created: iso, modified: nowLocalIso() }));
+
+  // ---- Rendering -----------------------------------------------------------------------------
+
+  const pendingNames = pending.map((photo) => photo.filename);
+  const placed = referencedPhotos(entry.body, [...entry.photos, ...pendingNames]);
+  const savedWithUrl = entry.photos.filter((name) => savedUrls.has(name));
+  const pendingWithUrl = pending.filter((photo) => pendingUrls.has(photo));
+
+  const menuItems = (
+    <>
+      {editing && (
+        <button type="button" role="menuitem" onClick={openChooser}>
+          Add photos…
+        </button>
+      )}
+      {editing && photoCount > 0 && (
+        <button
+          type="button"
+          role="menuitem"
+          onClick={() => {
+            setMenuOpen(false);
+            setDrawerOpen((open) => !open);
+          }}
+        >
+          {drawerOpen ? "Hide photos" : `Photos (${photoCount})`}
+        </button>
+      )}
+      {hasReplays && (
+        <button
+          type="button"
+          role="menuitem"
+          onClick={() => {
+            setMenuOpen(false);
+            onWatchReplay?.();
+          }}
+        >
+          Watch it being written
+        </button>
+      )}
+      {hasReplays && (
+        <button
+          type="button"
+          role="menuitem"
+          onClick={() => {
+            setMenuOpen(false);
+            setDeleteReplaysQuestion("confirm");
+          }}
+        >
+          Delete replays
+        </button>
+      )}
+      <button
+        type="button"
+        role="menuitem"
+        className="entry-view__menu-item--danger"
+        onClick={() => {
+          setMenuOpen(false);
+          setDeleteEntryQuestion("confirm");
+        }}
+      >
+        Delete entry
+      </button>
+      {editing && <div className="entry-view__menu-note">ctrl+V pastes photos at the caret</div>}
+    </>
+  );
+
+  const menu = (
+    <div className="entry-view__topbar-menu">
+      <button
+        type="button"
+        className="entry-view__topbar-btn"
+        aria-label="More actions"
+        aria-haspopup="menu"
+        aria-expanded={menuOpen}
+        onClick={() => setMenuOpen((open) => !open)}
+      >
+        ⋯
+      </button>
+      {menuOpen && (
+        <>
+          <div className="entry-view__menu-backdrop" onClick={() => setMenuOpen(false)} />
+          <div className="entry-view__menu-list" role="menu">
+            {menuItems}
+          </div>
+        </>
+      )}
+    </div>
+  );
+
+  const question =
+    deleteEntryQuestion === "confirm" ? (
+      <div className="entry-view__confirm-overlay">
+        <div className="entry-view__confirm-pill">
+          <div className="entry-view__delete-confirm">
+            <span className="entry-view__delete-msg">{`Delete entry from ${entryDateTimeLabel(entry.created)}?`}</span>
+            <button
+              type="button"
+              className="entry-view__delete-btn entry-view__delete-btn--danger"
+              onClick={() => void confirmDeleteEntry()}
+            >
+              Delete
+            </button>
+            <button type="button" className="entry-view__delete-btn" onClick={() => setDeleteEntryQuestion("idle")}>
+              Cancel
+            </button>
+          </div>
+        </div>
+      </div>
+    ) : deleteReplaysQuestion === "confirm" ? (
+      <div className="entry-view__confirm-overlay">
+        <div className="entry-view__confirm-pill">
+          <div className="entry-view__delete-confirm">
+            <span className="entry-view__delete-msg">Delete replay recordings? The entry text stays.</span>
+            <button
+              type="button"
+              className="entry-view__delete-btn entry-view__delete-btn--danger"
+              onClick={() => void confirmDeleteReplays()}
+            >
+              Delete replays
+            </button>
+            <button type="button" className="entry-view__delete-btn" onClick={() => setDeleteReplaysQuestion("idle")}>
+              Cancel
+            </button>
+          </div>
+        </div>
+      </div>
+    ) : null;
+
+  const lightboxView = lightbox ? (
+    <div className="lightbox" onClick={() => setLightbox(null)}>
+      <img className="lightbox__img" src={lightbox} alt="Full size photo" />
+    </div>
+  ) : null;
+
+  const fileInput = (
+    <input
+      ref={fileInputRef}
+      type="file"
+      accept="image/*"
+      multiple
+      hidden
+      onChange={(event) => {
+        const files = Array.from(event.target.files ?? []);
+        event.target.value = "";
+        void addPhotoFiles(files, live.current.editing);
+      }}
+    />
+  );
+
+  const onDatelineStart = () => setDateEditing(true);
+  const onDatelineClose = () => setDateEditing(false);
+
+  if (editing) {
+    return (
+      <div className="entry-view">
+        <header className="entry-view__header" {...DRAG_REGION}>
+          <button type="button" className="entry-view__back" aria-label="Back" title="Back (ctrl+[)" onClick={onBack}>
+            <ChevronLeft size={20} strokeWidth={1.75} />
+          </button>
+          <Dateline
+            iso={entry.created}
+            editing={dateEditing}
+            onStart={onDatelineStart}
+            onClose={onDatelineClose}
+            onCommit={commitDate}
+            className="entry-view__date"
+          />
+          <div className="entry-view__actions">
+            {autosave.saving && (
+              <span className="entry-view__saving" {...DRAG_REGION}>
+                Saving…
+              </span>
+            )}
+            {autosave.error !== null && (
+              <span className="entry-view__error-badge" {...DRAG_REGION}>
+                !
+              </span>
+            )}
+            {menu}
+            <button
+              type="button"
+              className="entry-view__read"
+              aria-label="Switch to read mode"
+              title="Read (ctrl+E or esc)"
+              onPointerDown={writing.show}
+              onClick={leaveEdit}
+            >
+              Read
+            </button>
+          </div>
+        </header>
+        <BoundReplayRecorder location={{ filename: meta.filename }} initialBody={entry.body} bindRef={bindRef} />
+        <div className="entry-view__body entry-view__body--editing">
+          <WriteArea
+            ref={writeAreaRef}
+            body={entry.body}
+            onBodyChange={(next) => updateEntry((current) => ({ ...current, body: next, modified: nowLocalIso() }))}
+            replayRef={bindRef}
+            onImageFiles={(files) => void addPhotoFiles(files, true)}
+            onSelectionSnapshot={(selection) => {
+              lastSelectionRef.current = selection;
+            }}
+            onScroll={(top) => {
+              lastScrollRef.current = top;
+            }}
+            onInput={writing.hide}
+            onPointerDown={writing.hide}
+            onBlur={writing.show}
+          />
+        </div>
+        {fileInput}
+        {drawerOpen && savedWithUrl.length + pendingWithUrl.length > 0 && (
+          <div className="photo-drawer">
+            <div className="photo-drawer__head">
+              <span className="photo-drawer__title">Photos</span>
+              <button type="button" className="photo-drawer__close" aria-label="Close photos" onClick={() => setDrawerOpen(false)}>
+                ×
+              </button>
+            </div>
+            <div className="photo-strip photo-strip--entry">
+              {savedWithUrl.map((name, at) => (
+                <div key={name} className="photo-strip__item">
+                  <img
+                    className="photo-strip__thumb photo-strip__thumb--placeable"
+                    src={savedUrls.get(name)}
+                    alt={`Photo ${at + 1}`}
+                    title="Place in text at the cursor"
+                    onClick={() => writeAreaRef.current?.placeImageRefs([name])}
+                  />
+                  {placed.has(name) && <span className="photo-strip__placed-badge" aria-label="Placed in text" />}
+                  <button
+                    type="button"
+                    className="photo-strip__remove"
+                    aria-label={`Remove photo ${at + 1}`}
+                    onClick={() => void removeSaved(name).catch((error: unknown) => console.error("Failed to remove photo:", error))}
+                  >
+                    ×
+                  </button>
+                </div>
+              ))}
+              {pendingWithUrl.map((photo, at) => (
+                <div key={photo.filename} className="photo-strip__item photo-strip__item--pending">
+                  <img
+                    className="photo-strip__thumb photo-strip__thumb--placeable"
+                    src={pendingUrls.get(photo)}
+                    alt={`Pending photo ${at + 1}`}
+                    title="Place in text at the cursor"
+                    onClick={() => writeAreaRef.current?.placeImageRefs([photo.filename])}
+                  />
+                  <span className="photo-strip__pending-badge" aria-label="Not yet saved" />
+                  {placed.has(photo.filename) && <span className="photo-strip__placed-badge" aria-label="Placed in text" />}
+                  <button
+                    type="button"
+                    className="photo-strip__remove"
+                    aria-label={`Remove pending photo ${at + 1}`}
+                    onClick={() => removePending(photo)}
+                  >
+                    ×
+                  </button>
+                </div>
+              ))}
+            </div>
+          </div>
+        )}
+        {question}
+        {lightboxView}
+      </div>
+    );
+  }
+
+  const plateSaved = savedWithUrl.filter((name) => !placed.has(name));
+  const platePending = pendingWithUrl.filter((photo) => !placed.has(photo.filename));
+  const rootClass = reading.scrolling ? "entry-view entry-view--reading is-scrolling" : "entry-view entry-view--reading";
+
+  return (
+    <div className={rootClass}>
+      <div
+        className={reading.topbarHidden ? "entry-view__topbar entry-view__topbar--hidden" : "entry-view__topbar"}
+        {...DRAG_REGION}
+      >
+        <button type="button" className="entry-view__topbar-btn" aria-label="Back" title="Back (ctrl+[ or esc)" onClick={onBack}>
+          <ChevronLeft size={18} strokeWidth={1.75} />
+        </button>
+        <Dateline
+          iso={entry.created}
+          editing={dateEditing}
+          onStart={onDatelineStart}
+          onClose={onDatelineClose}
+          onCommit={commitDate}
+          className="entry-view__topbar-date"
+        />
+        {menu}
+      </div>
+      <div ref={bodyRef} className="entry-view__body scroll-gutter" onScroll={reading.onBodyScroll} onClick={onBodyClick}>
+        <div className="entry-view__reading-column">
+          <div
+            ref={contentRef}
+            className="entry-view__content prose"
+            onClick={onContentClick}
+            onMouseMove={onContentMouseMove}
+            onMouseLeave={() => notePeek.hover(null)}
+            onContextMenu={onContentContextMenu}
+            dangerouslySetInnerHTML={{ __html: html }}
+          />
+          {plateSaved.length + platePending.length > 0 && (
+            <div className="entry-view__plate">
+              <div className="photo-strip photo-strip--entry">
+                {plateSaved.map((name, at) => (
+                  <div key={name} className="photo-strip__item">
+                    <img
+                      className="photo-strip__thumb"
+                      src={savedUrls.get(name)}
+                      alt={`Photo ${at + 1}`}
+                      onClick={() => setLightbox(savedUrls.get(name) ?? null)}
+                    />
+                  </div>
+                ))}
+                {platePending.map((photo) => {
+                  const position = pending.indexOf(photo) + 1;
+                  return (
+                    <div key={photo.filename} className="photo-strip__item photo-strip__item--pending">
+                      <img
+                        className="photo-strip__thumb"
+                        src={pendingUrls.get(photo)}
+                        alt={`Pending photo ${position}`}
+                        onClick={() => setLightbox(pendingUrls.get(photo) ?? null)}
+                      />
+                      <span className="photo-strip__pending-badge" aria-label="Not yet saved" />
+                    </div>
+                  );
+                })}
+              </div>
+            </div>
+          )}
+        </div>
+      </div>
+      {fileInput}
+      {question}
+      {pill && (
+        <button
+          type="button"
+          className="entry-view__highlight-pill"
+          style={{ left: pill.x, top: pill.y }}
+          onPointerDown={(event) => event.nativeEvent.stopPropagation()}
+          onClick={() => void applyPill(pill)}
+        >
+          {pill.mode === "add" ? "Highlight" : "Remove highlight"}
+        </button>
+      )}
+      {lightboxView}
+      <NotePeek peek={notePeek.peek} />
+    </div>
+  );
+}

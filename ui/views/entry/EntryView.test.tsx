@@ -1,0 +1,117 @@
+// @vitest-environment jsdom
+import { promises as fs } from "node:fs";
+import { dirname, join } from "node:path";
+import { act, cleanup, fireEvent, render, waitFor } from "@testing-library/react";
+import { useMemo, useState } from "react";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { StorageContext } from "../../context/StorageContext";
+import { desktopHandle, type DirHandle } from "../../host/storage";
+import { installNodeHost, type NodeHost } from "../../host/testing/nodeHost";
+import { createIndexWriter } from "../../journal/indexWriter";
+import { readIndex, writeIndex, type EntryMeta } from "../../journal/journalIndex";
+import { EntryView } from "./EntryView";
+
+let host: NodeHost;
+let root: DirHandle;
+
+const filename = "2024/2024-05-01_101500_ab12.md";
+const folder = "entries/2024/2024-05-01_101500_ab12";
+const meta: EntryMeta = {
+  id: "entry-id",
+  filename,
+  created: "2024-05-01T10:15:00.000+01:00",
+  modified: "2024-05-01T10:15:00.000+01:00",
+  source: "written",
+  preview: "Morning",
+  hasPhotos: false,
+  highlights: [],
+};
+const fileText = `---\nid: entry-id\ncreated: ${meta.created}\nmodified: ${meta.modified}\nsource: written\nphotos: []\n---\n\nMorning by the sea.`;
+
+beforeAll(() => {
+  // jsdom lays nothing out; the editor's caret measurement only needs rectangles to exist.
+  const empty = () => ({ left: 0, top: 0, right: 0, bottom: 0, width: 0, height: 0, x: 0, y: 0 }) as DOMRect;
+  Range.prototype.getClientRects = () => [] as unknown as DOMRectList;
+  Range.prototype.getBoundingClientRect = empty;
+});
+
+beforeEach(async () => {
+  host = await installNodeHost();
+  root = desktopHandle(host.root);
+  const path = join(host.root, "entries", filename);
+  await fs.mkdir(dirname(path), { recursive: true });
+  await fs.writeFile(path, fileText);
+  await writeIndex(root, [meta]);
+});
+afterEach(async () => {
+  cleanup();
+  localStorage.clear();
+  await host.dispose();
+});
+
+const present = (relative: string) =>
+  fs.access(join(host.root, relative)).then(
+    () => true,
+    () => false,
+  );
+
+function mount(record: EntryMeta, onBack = vi.fn()) {
+  function Journal() {
+    const [index, setIndex] = useState<EntryMeta[]>([record]);
+    const writer = useMemo(() => createIndexWriter(root, [record], setIndex), []);
+    const value = useMemo(
+      () => ({ root, index, reloadIndex: async () => void (await writer.reload()), updateIndex: writer.update }),
+      [index, writer],
+    );
+    return (
+      <StorageContext.Provider value={value}>
+        <EntryView meta={record} onBack={onBack} />
+      </StorageContext.Provider>
+    );
+  }
+  return render(<Journal />);
+}
+
+describe("EntryView", () => {
+  it("opens to reading and writes nothing while the entry is only read", async () => {
+    const before = host.calls.length;
+    const { container } = mount(meta);
+    await waitFor(() => expect(container.querySelector(".entry-view__content")?.textContent).toContain("Morning by the sea."));
+    const writes = host.calls.slice(before).filter((call) => /write|rename|remove/.test(call.command));
+    expect(writes).toEqual([]);
+  });
+
+  it("shows the failed-load screen for a record whose file is missing", async () => {
+    const onBack = vi.fn();
+    const { findByText, getByText } = mount({ ...meta, filename: "2024/gone.md" }, onBack);
+    await findByText("Failed to load entry.");
+    fireEvent.click(getByText("← Back"));
+    expect(onBack).toHaveBeenCalled();
+  });
+
+  it("stops the edit session's recorder before deleting, so no replay file comes back", async () => {
+    const onBack = vi.fn(() => cleanup());
+    const { container, getByText } = mount(meta, onBack);
+    await waitFor(() => expect(container.querySelector(".entry-view__content")).not.toBeNull());
+    fireEvent.keyDown(window, { key: "e", ctrlKey: true });
+    const textarea = await waitFor(() => container.querySelector("textarea")!);
+    textarea.dispatchEvent(new InputEvent("beforeinput", { inputType: "insertText", cancelable: true, bubbles: true }));
+    fireEvent.change(textarea, { target: { value: `${textarea.value}!` } });
+    await waitFor(() => expect(container.querySelector(".entry-view__saving")).not.toBeNull(), { timeout: 3000 });
+    await waitFor(() => expect(container.querySelector(".entry-view__saving")).toBeNull(), { timeout: 3000 });
+    await waitFor(async () => expect(await present(`${folder}/replays`)).toBe(true));
+
+    // A keystroke whose save and replay lines are still waiting when the delete is confirmed.
+    fireEvent.change(textarea, { target: { value: `${textarea.value}?` } });
+    act(() => {
+      window.dispatchEvent(new CustomEvent("nimbrel:command", { detail: "entry.delete" }));
+    });
+    fireEvent.click(getByText("Delete"));
+    await waitFor(() => expect(onBack).toHaveBeenCalled(), { timeout: 3000 });
+    // The unmount's last commit and any late save would land within a few host round trips.
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    expect(await present(`entries/${filename}`)).toBe(false);
+    expect(await present(folder)).toBe(false);
+    expect(await readIndex(root)).toEqual([]);
+  });
+});

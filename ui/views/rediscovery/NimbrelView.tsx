@@ -1,0 +1,181 @@
+// Past entries from this time of year, one slide at a time: a fade between slides, an automatic
+// advance, dots and swipes. A slide opens its entry.
+import { useCallback, useEffect, useMemo, useRef, useState, type TouchEvent } from "react";
+import { useStorage } from "../../context/StorageContext";
+import { ensureDir, readText } from "../../host/storage";
+import { parseEntry } from "../../journal/entryFormat";
+import type { EntryMeta } from "../../journal/journalIndex";
+import { photoObjectUrl } from "../../journal/photos";
+import { entryLocation } from "../../journal/replayFiles";
+import { formatSlideDate, rediscoveryCandidates, yearsAgoLabel } from "./rediscoveryModel";
+
+export interface NimbrelViewProps {
+  onSelectEntry: (meta: EntryMeta) => void;
+}
+
+export const FADE_MS = 450;
+export const ADVANCE_MS = 8000;
+const SWIPE_PX = 50;
+
+export function NimbrelView({ onSelectEntry }: NimbrelViewProps) {
+  const { root, index } = useStorage();
+  const candidates = useMemo(() => rediscoveryCandidates(index, new Date()), [index]);
+  const [slide, setSlide] = useState(0);
+  const [visible, setVisible] = useState(true);
+  // Each entry's first photo by id ("" when it has none or it could not be read), for the
+  // view's lifetime, and the one loaded last.
+  const [photos, setPhotos] = useState<ReadonlyMap<string, string>>(() => new Map());
+  const [latestPhoto, setLatestPhoto] = useState<string | null>(null);
+  const loadedUrls = useRef<string[]>([]);
+  const alive = useRef(true);
+  const fadeTimer = useRef<number | null>(null);
+  const touchStart = useRef<{ x: number; y: number } | null>(null);
+  const countRef = useRef(candidates.length);
+  const slideRef = useRef(0);
+
+  // A reload that leaves fewer candidates brings the slide back to the first.
+  const current = slide < candidates.length ? slide : 0;
+  const record = candidates[current] ?? null;
+
+  useEffect(() => {
+    countRef.current = candidates.length;
+    slideRef.current = current;
+  });
+
+  const fadeTo = useCallback((choose: (at: number, count: number) => number) => {
+    setVisible(false);
+    if (fadeTimer.current !== null) window.clearTimeout(fadeTimer.current);
+    fadeTimer.current = window.setTimeout(() => {
+      fadeTimer.current = null;
+      const count = countRef.current;
+      if (count > 0) setSlide(choose(Math.min(slideRef.current, count - 1), count));
+      setVisible(true);
+    }, FADE_MS);
+  }, []);
+
+  const advance = useCallback(() => {
+    if (countRef.current > 1) fadeTo((at, count) => (at + 1) % count);
+  }, [fadeTo]);
+
+  useEffect(() => {
+    if (candidates.length <= 1) return undefined;
+    const timer = window.setInterval(advance, ADVANCE_MS);
+    return () => window.clearInterval(timer);
+  }, [candidates.length, advance]);
+
+  useEffect(
+    () => () => {
+      if (fadeTimer.current !== null) window.clearTimeout(fadeTimer.current);
+    },
+    [],
+  );
+
+  useEffect(() => {
+    const loaded = loadedUrls.current;
+    alive.current = true;
+    return () => {
+      alive.current = false;
+      for (const url of loaded) URL.revokeObjectURL(url);
+      loaded.length = 0;
+    };
+  }, []);
+
+  const recordId = record?.id ?? null;
+  const recordHasPhotos = record?.hasPhotos === true;
+  const recordFile = record?.filename ?? null;
+  useEffect(() => {
+    if (recordId === null || !recordHasPhotos || recordFile === null || photos.has(recordId)) return undefined;
+    let stale = false;
+    const settle = (url: string) => {
+      if (!alive.current) {
+        if (url !== "") URL.revokeObjectURL(url);
+        return;
+      }
+      if (url !== "") loadedUrls.current.push(url);
+      setPhotos((current) => new Map(current).set(recordId, url));
+      if (!stale && url !== "") setLatestPhoto(url);
+    };
+    void (async () => {
+      try {
+        const { year, base } = entryLocation(recordFile);
+        const folder = await ensureDir(root, "entries", year);
+        const entry = parseEntry(await readText(folder, recordFile.slice(year.length + 1)));
+        settle(entry.photos.length === 0 ? "" : await photoObjectUrl(root, year, base, entry.photos[0]));
+      } catch {
+        settle("");
+      }
+    })();
+    return () => {
+      stale = true;
+    };
+  }, [root, recordId, recordHasPhotos, recordFile, photos]);
+
+  // Until the current slide's photo is ready the one shown stays; a slide without one shows none.
+  let photoUrl: string | null = null;
+  if (recordId !== null && recordHasPhotos) {
+    const own = photos.get(recordId);
+    photoUrl = own === undefined ? latestPhoto : own || null;
+  }
+
+  if (!record) {
+    return (
+      <div className="nimbrel-view">
+        <div className="nimbrel-view__empty">
+          <h2 className="nimbrel-view__title">Nimbrel</h2>
+          <p className="nimbrel-view__message">Past memories from this time of year will appear here.</p>
+          <p className="nimbrel-view__submessage">Keep writing — your future self will thank you.</p>
+        </div>
+      </div>
+    );
+  }
+
+  const onTouchStart = (event: TouchEvent) => {
+    const touch = event.touches[0];
+    touchStart.current = touch ? { x: touch.clientX, y: touch.clientY } : null;
+  };
+  const onTouchEnd = (event: TouchEvent) => {
+    const start = touchStart.current;
+    const touch = event.changedTouches[0];
+    touchStart.current = null;
+    if (!start || !touch) return;
+    const dx = touch.clientX - start.x;
+    const dy = touch.clientY - start.y;
+    if (Math.abs(dx) <= Math.abs(dy) || Math.abs(dx) <= SWIPE_PX) return;
+    if (dx < 0) advance();
+    else if (current > 0) fadeTo((at) => Math.max(0, at - 1));
+  };
+
+  const preview = typeof record.preview === "string" ? record.preview : "";
+  return (
+    <div className="nimbrel-view nimbrel-view--slideshow" onTouchStart={onTouchStart} onTouchEnd={onTouchEnd}>
+      <div
+        className={visible ? "nimbrel-slide nimbrel-slide--visible" : "nimbrel-slide"}
+        onClick={() => onSelectEntry(record)}
+      >
+        <div className="nimbrel-slide__year">{yearsAgoLabel(record.created)}</div>
+        <div className="nimbrel-slide__date">{formatSlideDate(record.created)}</div>
+        {photoUrl && (
+          <div className="nimbrel-slide__photo-wrap">
+            <img className="nimbrel-photo" src={photoUrl} alt="Memory photo" />
+          </div>
+        )}
+        {preview !== "" && <p className="nimbrel-slide__preview">{preview}</p>}
+      </div>
+      {candidates.length > 1 && (
+        <div className="nimbrel-dots">
+          {candidates.map((meta, at) => (
+            <button
+              key={meta.id}
+              type="button"
+              aria-label={`Memory ${at + 1}`}
+              className={at === current ? "nimbrel-dot nimbrel-dot--active" : "nimbrel-dot"}
+              onClick={() => {
+                if (at !== current) fadeTo(() => at);
+              }}
+            />
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}

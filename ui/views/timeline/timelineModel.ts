@@ -1,0 +1,86 @@
+// The Timeline's order, its two feeds and the paging state that outlives the view: the feed, the
+// number of cards rendered in each feed and the list's scroll position stay as the user left them
+// for as long as the interface runs.
+import type { EntryMeta } from "../../journal/journalIndex";
+
+export type TimelineFeed = "all" | "highlights";
+
+export interface HighlightFeedItem {
+  key: string;
+  text: string;
+  meta: EntryMeta;
+}
+
+export const TIMELINE_PAGE_SIZE = 150;
+export const PREVIEW_CHARS = 100;
+
+export let currentTimelineFeed: TimelineFeed = "all";
+export const timelineFeedCounts: Record<TimelineFeed, number> = {
+  all: TIMELINE_PAGE_SIZE,
+  highlights: TIMELINE_PAGE_SIZE,
+};
+export let savedTimelineScrollTop = 0;
+
+export function rememberTimelineFeed(feed: TimelineFeed): void {
+  currentTimelineFeed = feed;
+}
+
+export function rememberTimelineScrollTop(top: number): void {
+  savedTimelineScrollTop = top;
+}
+
+/** Puts the module's paging state back to where a fresh start leaves it. */
+export function resetTimelineState(): void {
+  currentTimelineFeed = "all";
+  timelineFeedCounts.all = TIMELINE_PAGE_SIZE;
+  timelineFeedCounts.highlights = TIMELINE_PAGE_SIZE;
+  savedTimelineScrollTop = 0;
+}
+
+// A record whose date cannot be read sorts after every dated one (it has no place in time), in
+// index order among its kind.
+function createdTime(meta: EntryMeta): number {
+  const time = new Date(meta.created).getTime();
+  return Number.isNaN(time) ? Number.NEGATIVE_INFINITY : time;
+}
+
+/** Newest first; records of the same time keep their index order. */
+export function timelineOrder(index: readonly EntryMeta[]): EntryMeta[] {
+  return index
+    .map((meta, at) => ({ meta, at, time: createdTime(meta) }))
+    .sort((x, y) => (x.time === y.time ? x.at - y.at : y.time - x.time))
+    .map((item) => item.meta);
+}
+
+export function highlightFeed(ordered: readonly EntryMeta[]): HighlightFeedItem[] {
+  const items: HighlightFeedItem[] = [];
+  for (const meta of ordered) {
+    const highlights = Array.isArray(meta.highlights) ? meta.highlights : [];
+    highlights.forEach((text, at) => items.push({ key: `${meta.id}-${at}`, text, meta }));
+  }
+  return items;
+}
+
+/** The count after the sentinel came into reach: one page more, never past the feed's end. */
+export function nextPageCount(count: number, length: number): number {
+  return Math.min(count + TIMELINE_PAGE_SIZE, length);
+}
+
+export function clipPreview(preview: string): string {
+  return preview.length > PREVIEW_CHARS ? `${preview.slice(0, PREVIEW_CHARS)}…` : preview;
+}
+
+// One formatter for every card: building one per call costs more than the rest of a card's render.
+const CARD_DATE = new Intl.DateTimeFormat("en-GB", {
+  weekday: "long",
+  day: "numeric",
+  month: "long",
+  year: "numeric",
+  hour: "2-digit",
+  minute: "2-digit",
+});
+
+export function formatCardDate(timestamp: string): string {
+  const date = new Date(timestamp);
+  return Number.isNaN(date.getTime()) ? "Invalid Date" : CARD_DATE.format(date);
+}

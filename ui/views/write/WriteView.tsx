@@ -1,0 +1,531 @@
+// The capture screen for a new entry. The draft belongs to the App root: this view shows it in the
+// editor, reports every change back, saves it a second after the last change, takes photos from
+// the file chooser and the clipboard, and ends with Done, which saves, closes the writing session
+// and hands control back.
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import { useStorage } from "../../context/StorageContext";
+import { Dateline } from "../../editor/Dateline";
+import { WriteArea, type WriteAreaHandle } from "../../editor/WriteArea";
+import { useReplayRecorder } from "../../editor/useReplayRecorder";
+import { dirExists, ensureDir, openDir, writeText } from "../../host/storage";
+import { hasModKey } from "../../host/platform";
+import { COMMAND_EVENT } from "../../host/windowEvents";
+import { dateFromFilename, nowLocalIso, serializeEntry, toLocalIso, type Entry } from "../../journal/entryFormat";
+import { ENTRIES_DIR, freeEntryFilename, upsertMeta } from "../../journal/journalIndex";
+import {
+  convertHeicToJpeg,
+  deletePhoto,
+  entryBaseName,
+  nextPhotoName,
+  photoExtension,
+  photoObjectUrl,
+  readExifDate,
+  referencedPhotos,
+  removeImageRefs,
+  writePendingPhotos,
+  type PendingPhoto,
+} from "../../journal/photos";
+import { AUTOSAVE_DELAY_MS, ensureJournalFolder, inEntrySaveTurn, useAutosave } from "./useAutosave";
+import { useWriteChrome } from "./useWriteChrome";
+
+export interface WriteViewProps {
+  draft: Entry;
+  filename: string;
+  pendingPhotos: PendingPhoto[];
+  onDraftChange: (draft: Entry) => void;
+  onPhotosAdded: (photos: PendingPhoto[]) => void;
+  /** The pending photos named here were written; the draft's photos become `photos`. */
+  onPhotosSaved: (photos: string[]) => void;
+  onPendingPhotosSet: (photos: PendingPhoto[]) => void;
+  onDone: () => void;
+  /**
+   * The draft's file name was taken by another entry file by the time of its first save (two
+   * entries begun in the same second); the draft moves to this free name.
+   */
+  onFilenameChange?: (filename: string) => void;
+  /** An autosave failed with this message; the draft stays in the editor. */
+  onSaveFailed?: (message: string) => void;
+}
+
+// The marker the window shell looks for on headers that stand in for a title bar.
+const DRAG_REGION = { "data-drag-region": "" };
+
+const PHOTO_DATE_FORMAT = new Intl.DateTimeFormat("en-GB", { day: "numeric", month: "long", year: "numeric" });
+
+function isBlank(text: string): boolean {
+  return text.trim() === "";
+}
+
+function hasContent(draft: Entry, pending: readonly PendingPhoto[]): boolean {
+  return !isBlank(draft.body) || pending.length > 0 || draft.photos.length > 0;
+}
+
+export function WriteView(props: WriteViewProps) {
+  const { draft, filename, pendingPhotos } = props;
+  const { root, index, updateIndex } = useStorage();
+
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [drawerOpen, setDrawerOpen] = useState(false);
+  const [dateEditing, setDateEditing] = useState(false);
+  const [offeredDate, setOfferedDate] = useState<Date | null>(null);
+  const [savedUrls, setSavedUrls] = useState<string[]>([]);
+
+  const areaRef = useRef<WriteAreaHandle>(null);
+  const fileInputRef = useRef<HTMLInputElement>(null);
+
+  // The newest values, for saves, Done and the photo handlers that finish after later renders.
+  const latest = useRef({ props, index, root });
+  useEffect(() => {
+    latest.current = { props, index, root };
+  });
+  // Photo names given out by this view and not yet seen in the props: two batches converted close
+  // together must never draw the same number.
+  const reservedNames = useRef<string[]>([]);
+  // Whether this draft's file exists: set by the first successful save; the index tells for a
+  // draft saved before the view was last shown.
+  const written = useRef(false);
+
+  const year = filename.slice(0, 4);
+  const entryPath = `${year}/${filename}`;
+  const base = entryBaseName(filename);
+  const location = useMemo(() => ({ filename: entryPath }), [entryPath]);
+  // The session's initial text is the body at mount; later bodies reach it through its input feed.
+  const [initialBody] = useState(draft.body);
+  const replay = useReplayRecorder(location, initialBody);
+  const replayRef = useRef(replay);
+  useEffect(() => {
+    replayRef.current = replay;
+  }, [replay]);
+
+  const overlayOpen = menuOpen || drawerOpen || offeredDate !== null || dateEditing;
+  const chrome = useWriteChrome(overlayOpen);
+
+  const saveDraft = useCallback(
+    () =>
+      inEntrySaveTurn(`${latest.current.props.filename.slice(0, 4)}/${latest.current.props.filename}`, async () => {
+        const { props: now, index: heldIndex, root: journal } = latest.current;
+        const current = now.draft;
+        const pending = now.pendingPhotos;
+        const wasWritten = written.current || heldIndex.some((meta) => meta.id === current.id);
+        // A blank draft is written only once it has a file: emptying a saved draft must reach the
+        // file, or the text the user erased would stay in the journal.
+        if (!hasContent(current, pending) && !wasWritten) return;
+
+        await ensureJournalFolder(journal);
+        let name = now.filename;
+        if (!wasWritten) {
+          const yearDir = await openDir(journal, ENTRIES_DIR, name.slice(0, 4));
+          if (await dirExists(yearDir, name)) {
+            name = await freeEntryFilename(journal, dateFromFilename(name) ?? current.created);
+            now.onFilenameChange?.(name);
+          }
+        }
+        const entryYear = name.slice(0, 4);
+        const folder = await ensureDir(journal, ENTRIES_DIR, entryYear);
+        let entry = current;
+        if (pending.length > 0) {
+          await writePendingPhotos(journal, entryYear, entryBaseName(name), pending);
+          entry = { ...current, photos: [...current.photos, ...pending.map((photo) => photo.filename)] };
+          now.onPhotosSaved(entry.photos);
+        }
+        await writeText(folder, name, serializeEntry(entry));
+        written.current = true;
+        await updateIndex((list) => upsertMeta(list, entry, `${entryYear}/${name}`));
+        await replayRef.current.flush();
+      }),
+    [updateIndex],
+  );
+
+  // Leaving the view (for the Timeline, a new entry, Settings) within a second of the last key
+  // saves at once, so the draft's file never lags behind what the user saw.
+  const autosave = useAutosave(saveDraft, [draft.body, draft.modified, pendingPhotos.length], AUTOSAVE_DELAY_MS, {
+    flushOnUnmount: true,
+  });
+  useEffect(() => {
+    if (autosave.error !== null) latest.current.props.onSaveFailed?.(autosave.error);
+  }, [autosave.error]);
+
+  const doneWriting = useCallback(async () => {
+    const { props: now } = latest.current;
+    if (hasContent(now.draft, now.pendingPhotos) || written.current) {
+      try {
+        await saveDraft();
+      } catch {
+        // The view stays open with the draft; the autosave's badge tells of save failures.
+        return;
+      }
+    }
+    await replayRef.current.commit("done");
+    latest.current.props.onDone();
+  }, [saveDraft]);
+
+  // Photos -----------------------------------------------------------------------------------
+
+  const addPhotos = useCallback((files: File[]) => {
+    const { props: now } = latest.current;
+    const existing = [
+      ...now.draft.photos,
+      ...now.pendingPhotos.map((photo) => photo.filename),
+      ...reservedNames.current,
+    ];
+    const batch: PendingPhoto[] = [];
+    for (const file of files) {
+      const name = nextPhotoName([...existing, ...batch.map((photo) => photo.filename)], photoExtension(file));
+      batch.push({ file, filename: name });
+    }
+    reservedNames.current = [...reservedNames.current, ...batch.map((photo) => photo.filename)];
+    for (const photo of batch) replayRef.current.recordPhoto(photo.filename);
+    now.onPhotosAdded(batch);
+    areaRef.current?.placeImageRefs(batch.map((photo) => photo.filename));
+  }, []);
+
+  const convertAndAdd = useCallback(
+    async (files: File[]): Promise<boolean> => {
+      let converted: File[];
+      try {
+        converted = await Promise.all(files.map((file) => convertHeicToJpeg(file)));
+      } catch (error) {
+        console.error("[photos] conversion failed", error);
+        return false;
+      }
+      addPhotos(converted);
+      return true;
+    },
+    [addPhotos],
+  );
+
+  const onChosenFiles = async (input: HTMLInputElement) => {
+    const files = input.files ? Array.from(input.files) : [];
+    input.value = "";
+    if (files.length === 0) return;
+    if (!(await convertAndAdd(files))) return;
+    if (latest.current.props.draft.photo_date_extracted) return;
+    for (const file of files) {
+      const date = await readExifDate(file);
+      if (date) {
+        setOfferedDate(date);
+        return;
+      }
+    }
+  };
+
+  const openFileChooser = useCallback(() => {
+    setMenuOpen(false);
+    fileInputRef.current?.click();
+  }, []);
+
+  const answerPhotoDate = useCallback((accept: boolean) => {
+    setOfferedDate((date) => {
+      const current = latest.current.props.draft;
+      if (date) {
+        latest.current.props.onDraftChange(
+          accept
+            ? { ...current, created: toLocalIso(date), photo_date_extracted: true }
+            : { ...current, photo_date_extracted: true },
+        );
+      }
+      return null;
+    });
+  }, []);
+
+  const withoutReferences = (name: string) => {
+    const current = latest.current.props.draft;
+    const body = removeImageRefs(current.body, name);
+    if (body !== current.body) replayRef.current.onInput(body, 0, 0, "deletePhotoRef");
+    return body;
+  };
+
+  const removePending = (photo: PendingPhoto) => {
+    const now = latest.current.props;
+    now.onPendingPhotosSet(now.pendingPhotos.filter((pending) => pending !== photo));
+    const body = withoutReferences(photo.filename);
+    now.onDraftChange({ ...latest.current.props.draft, body, modified: nowLocalIso() });
+  };
+
+  const removeSaved = async (name: string) => {
+    try {
+      await deletePhoto(root, year, base, name);
+    } catch (error) {
+      console.error("[photos] could not delete", name, error);
+    }
+    const body = withoutReferences(name);
+    const current = latest.current.props.draft;
+    latest.current.props.onDraftChange({
+      ...current,
+      body,
+      photos: current.photos.filter((photo) => photo !== name),
+      modified: nowLocalIso(),
+    });
+  };
+
+  // Thumbnails: one object address per saved photo, read together; a read that finishes after the
+  // list changed again is dropped, and a failed one keeps what was shown.
+  const savedKey = draft.photos.join("\n");
+  useEffect(() => {
+    const names = savedKey === "" ? [] : savedKey.split("\n");
+    let stale = false;
+    let made: string[] = [];
+    Promise.all(names.map((name) => photoObjectUrl(root, year, base, name)))
+      .then((urls) => {
+        if (stale) {
+          urls.forEach((url) => URL.revokeObjectURL(url));
+          return;
+        }
+        made = urls;
+        setSavedUrls(urls);
+      })
+      .catch(() => undefined);
+    return () => {
+      stale = true;
+      made.forEach((url) => URL.revokeObjectURL(url));
+    };
+  }, [root, year, base, savedKey]);
+
+  const pendingUrls = useMemo(() => pendingPhotos.map((photo) => URL.createObjectURL(photo.file)), [pendingPhotos]);
+  useEffect(() => () => pendingUrls.forEach((url) => URL.revokeObjectURL(url)), [pendingUrls]);
+
+  const placed = useMemo(
+    () => referencedPhotos(draft.body, [...draft.photos, ...pendingPhotos.map((photo) => photo.filename)]),
+    [draft.body, draft.photos, pendingPhotos],
+  );
+  const photoCount = draft.photos.length + pendingPhotos.length;
+  const hasPhotos = photoCount > 0;
+
+  // Keys and commands --------------------------------------------------------------------------
+
+  const keyState = useRef({ menuOpen, drawerOpen, offeredDate, dateEditing });
+  useEffect(() => {
+    keyState.current = { menuOpen, drawerOpen, offeredDate, dateEditing };
+  });
+  const chromeRef = useRef(chrome);
+  useEffect(() => {
+    chromeRef.current = chrome;
+  });
+
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      const state = keyState.current;
+      if (hasModKey(event) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "e") {
+        if (state.menuOpen || state.drawerOpen || state.offeredDate || state.dateEditing) return;
+        event.preventDefault();
+        void doneWriting();
+        return;
+      }
+      if (event.key !== "Escape" || event.isComposing) return;
+      if (state.menuOpen) setMenuOpen(false);
+      else if (state.drawerOpen) setDrawerOpen(false);
+      else if (state.offeredDate) answerPhotoDate(false);
+      else if (!state.dateEditing) void doneWriting();
+    };
+    const onCommand = (event: Event) => {
+      const id = (event as CustomEvent<unknown>).detail;
+      switch (id) {
+        case "entry.read":
+          void doneWriting();
+          break;
+        case "entry.photos":
+          openFileChooser();
+          break;
+        case "entry.date":
+          setMenuOpen(false);
+          chromeRef.current.show();
+          setDateEditing(true);
+          break;
+        case "entry.photos-drawer":
+          setDrawerOpen((open) => !open);
+          break;
+        case "format.bold":
+        case "format.italic":
+        case "format.highlight":
+        case "format.strike":
+          areaRef.current?.applyFormat(id.slice("format.".length) as "bold" | "italic" | "highlight" | "strike");
+          break;
+        case "note.goto":
+          areaRef.current?.goToFootnote();
+          break;
+        case "note.return":
+          areaRef.current?.backToReference();
+          break;
+        default:
+          break;
+      }
+    };
+    window.addEventListener("keydown", onKeyDown);
+    window.addEventListener(COMMAND_EVENT, onCommand);
+    return () => {
+      window.removeEventListener("keydown", onKeyDown);
+      window.removeEventListener(COMMAND_EVENT, onCommand);
+    };
+  }, [doneWriting, openFileChooser, answerPhotoDate]);
+
+  // The caret goes to the end of the text once the first render is on screen.
+  useEffect(() => {
+    const textarea = areaRef.current?.textarea();
+    if (!textarea) return;
+    textarea.focus();
+    const end = textarea.value.length;
+    textarea.setSelectionRange(end, end);
+  }, []);
+
+  const onAreaKeyDown = (event: ReactKeyboardEvent<HTMLTextAreaElement>) => {
+    if (event.key !== "Alt" && event.key !== "Escape") chrome.hide();
+  };
+
+  return (
+    <div className="write-view">
+      <header className="write-view__header" {...DRAG_REGION} onPointerEnter={chrome.show}>
+        <Dateline
+          iso={draft.created}
+          editing={dateEditing}
+          onStart={() => setDateEditing(true)}
+          onClose={() => setDateEditing(false)}
+          onCommit={(iso) =>
+            latest.current.props.onDraftChange({ ...latest.current.props.draft, created: iso, modified: nowLocalIso() })
+          }
+          className="write-view__date"
+        />
+        <div className="write-view__status">
+          {autosave.saving && <span className="write-view__saving" {...DRAG_REGION}>
+              Saving…
+            </span>}
+          {autosave.error !== null && (
+            <span className="write-view__error" title={autosave.error} {...DRAG_REGION}>
+              !
+            </span>
+          )}
+          <div className="entry-view__topbar-menu">
+            <button
+              type="button"
+              className="entry-view__topbar-btn"
+              aria-label="More actions"
+              aria-haspopup="menu"
+              aria-expanded={menuOpen}
+              onClick={() => setMenuOpen((open) => !open)}
+            >
+              ⋯
+            </button>
+            {menuOpen && (
+              <>
+                <div className="entry-view__menu-backdrop" onClick={() => setMenuOpen(false)} />
+                <div className="entry-view__menu-list" role="menu">
+                  <button type="button" role="menuitem" onClick={openFileChooser}>
+                    Add photos…
+                  </button>
+                  {hasPhotos && (
+                    <button
+                      type="button"
+                      role="menuitem"
+                      onClick={() => {
+                        setMenuOpen(false);
+                        setDrawerOpen((open) => !open);
+                      }}
+                    >
+                      {drawerOpen ? "Hide photos" : `Photos (${photoCount})`}
+                    </button>
+                  )}
+                  <div className="entry-view__menu-note">ctrl+V pastes photos at the caret</div>
+                </div>
+              </>
+            )}
+          </div>
+        </div>
+        <button
+          type="button"
+          className="write-view__done"
+          aria-label="Read entry"
+          title="Done — read the entry (ctrl+E or esc)"
+          onClick={() => void doneWriting()}
+        >
+          Read
+        </button>
+      </header>
+      {offeredDate && (
+        <div className="exif-prompt">
+          <span className="exif-prompt__text">
+            {`Photos taken ${PHOTO_DATE_FORMAT.format(offeredDate)} — use as entry date?`}
+          </span>
+          <button type="button" className="exif-prompt__btn exif-prompt__btn--yes" onClick={() => answerPhotoDate(true)}>
+            Yes
+          </button>
+          <button type="button" className="exif-prompt__btn" onClick={() => answerPhotoDate(false)}>
+            No
+          </button>
+        </div>
+      )}
+      <WriteArea
+        ref={areaRef}
+        body={draft.body}
+        onBodyChange={(body) =>
+          latest.current.props.onDraftChange({ ...latest.current.props.draft, body, modified: nowLocalIso() })
+        }
+        replayRef={replayRef}
+        onImageFiles={(files) => void convertAndAdd(files)}
+        onKeyDown={onAreaKeyDown}
+        onInput={chrome.hide}
+        onBlur={chrome.show}
+      />
+      <input
+        ref={fileInputRef}
+        type="file"
+        accept="image/*"
+        multiple
+        hidden
+        onChange={(event) => void onChosenFiles(event.currentTarget)}
+      />
+      {drawerOpen && hasPhotos && (
+        <div className="photo-drawer">
+          <div className="photo-drawer__head">
+            <span className="photo-drawer__title">Photos</span>
+            <button type="button" className="photo-drawer__close" aria-label="Close photos" onClick={() => setDrawerOpen(false)}>
+              ×
+            </button>
+          </div>
+          <div className="photo-strip">
+            {draft.photos.map((name, at) => (
+              <div className="photo-strip__item" key={`saved-${name}`}>
+                <img
+                  className="photo-strip__thumb photo-strip__thumb--placeable"
+                  src={savedUrls[at]}
+                  alt={`Photo ${at + 1}`}
+                  title="Place in text at the cursor"
+                  onClick={() => areaRef.current?.placeImageRefs([name])}
+                />
+                {placed.has(name) && <span className="photo-strip__placed-badge" aria-label="Placed in text" />}
+                <button
+                  type="button"
+                  className="photo-strip__remove"
+                  aria-label={`Remove photo ${at + 1}`}
+                  onClick={() => void removeSaved(name)}
+                >
+                  ×
+                </button>
+              </div>
+            ))}
+            {pendingPhotos.map((photo, at) => (
+              <div className="photo-strip__item photo-strip__item--pending" key={`pending-${photo.filename}`}>
+                <img
+                  className="photo-strip__thumb photo-strip__thumb--placeable"
+                  src={pendingUrls[at]}
+                  alt={`Pending photo ${at + 1}`}
+                  title="Place in text at the cursor"
+                  onClick={() => areaRef.current?.placeImageRefs([photo.filename])}
+                />
+                {placed.has(photo.filename) && (
+                  <span className="photo-strip__placed-badge" aria-label="Placed in text" />
+                )}
+                <button
+                  type="button"
+                  className="photo-strip__remove"
+                  aria-label={`Remove pending photo ${at + 1}`}
+                  onClick={() => removePending(photo)}
+                >
+                  ×
+                </button>
+              </div>
+            ))}
+          </div>
+        </div>
+      )}
+    </div>
+  );
+}
