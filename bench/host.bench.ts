@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startDisplay } from "../ui/driver/display";
 import { prepareHome } from "../ui/driver/home";
-import { inPage, programPid, sessionEnvironment, startNimbrel } from "../ui/driver/nimbrel";
+import { inPage, sessionEnvironment, startNimbrel } from "../ui/driver/nimbrel";
 import { childPids, delay, endProcess, startProcess } from "../ui/driver/processes";
 
 const ROUNDS = Number(process.env.NIMBREL_BENCH_ROUNDS ?? 7);
@@ -160,7 +160,21 @@ function pssKilobytes(pid: number): number {
 
 // The program is started directly (no WebDriver), with a fresh user home, so it shows its setup
 // screen; PSS is summed over its whole tree (the web, network and any helper processes).
-async function memoryOnce(subject: Subject): Promise<{ kilobytes: number; processes: number }> {
+function processName(pid: number): string {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  } catch {
+    return "?";
+  }
+}
+
+interface MemorySample {
+  kilobytes: number;
+  processes: number;
+  byProcess: Map<string, number>;
+}
+
+async function memoryOnce(subject: Subject): Promise<MemorySample> {
   const layout = prepareHome();
   const env = sessionEnvironment(layout);
   const display = await startDisplay(env);
@@ -169,7 +183,12 @@ async function memoryOnce(subject: Subject): Promise<{ kilobytes: number; proces
     await delay(MEMORY_AFTER_MS);
     if (child.exitCode !== null) throw new Error(`${subject.binary} ended (${child.exitCode}) before it was measured`);
     const tree = processTree(child.pid!);
-    return { kilobytes: tree.reduce((sum, pid) => sum + pssKilobytes(pid), 0), processes: tree.length };
+    const byProcess = new Map<string, number>();
+    for (const pid of tree) {
+      const name = pid === child.pid ? "host process" : processName(pid);
+      byProcess.set(name, (byProcess.get(name) ?? 0) + pssKilobytes(pid));
+    }
+    return { kilobytes: [...byProcess.values()].reduce((sum, kb) => sum + kb, 0), processes: tree.length, byProcess };
   } finally {
     await endProcess(child);
     await display.stop();
@@ -182,17 +201,20 @@ async function memory(): Promise<void> {
   // The product build for the program: no automation, as users run it.
   const product = { ...program, binary: process.env.NIMBREL_PRODUCT_BINARY ?? program.binary };
   const rounds = Math.max(3, Math.ceil(ROUNDS / 2));
-  const samples = new Map<Subject, number[]>([[product, []], [bare, []]]);
-  const processes = new Map<Subject, number>();
+  const samples = new Map<Subject, MemorySample[]>([[product, []], [bare, []]]);
   for (let round = 0; round < rounds; round++) {
-    for (const subject of [bare, product]) {
-      const { kilobytes, processes: count } = await memoryOnce(subject);
-      samples.get(subject)!.push(kilobytes / 1024);
-      processes.set(subject, count);
-    }
+    for (const subject of [bare, product]) samples.get(subject)!.push(await memoryOnce(subject));
   }
+  const megabytes = (subject: Subject) => samples.get(subject)!.map((sample) => sample.kilobytes / 1024);
+  const processes = (subject: Subject) => samples.get(subject)!.at(-1)!.processes;
   console.log(`PSS of the whole process tree ${MEMORY_AFTER_MS / 1000} s after start, ${rounds} starts each (median, min):`);
-  report(`${product.name} (${processes.get(product)} processes)`, samples.get(product)!, `${bare.name} (${processes.get(bare)} processes)`, samples.get(bare)!, "MB");
+  report(`${product.name} (${processes(product)} processes)`, megabytes(product), `${bare.name} (${processes(bare)} processes)`, megabytes(bare), "MB");
+  console.log("Where it goes (median MB per process):");
+  for (const subject of [product, bare]) {
+    const names = new Set(samples.get(subject)!.flatMap((sample) => [...sample.byProcess.keys()]));
+    const parts = [...names].map((name) => `${name} ${median(samples.get(subject)!.map((sample) => (sample.byProcess.get(name) ?? 0) / 1024)).toFixed(0)}`);
+    console.log(`  ${subject.name.padEnd(44)} ${parts.join(", ")}`);
+  }
 }
 
 function median(values: number[]): number {

@@ -172,7 +172,25 @@ const PIECE_COSTS = `async (load, body, rounds) => {
   };
   const textarea = document.querySelector("body > div:last-child textarea");
   const layer = document.querySelector("body > div:last-child .write-area__render");
+  // Mounting the layer alone: its line blocks built, then laid out, in a box like the editor's.
+  const { patchRenderLayer } = await load("editor/renderLayerLines.ts");
+  const lines = splitRenderLines(html + "\u200B");
+  const box = document.createElement("div");
+  box.className = "write-area";
+  box.style.cssText = "position:fixed;left:0;top:0;width:760px;height:560px;visibility:hidden";
+  const mountLayer = document.createElement("div");
+  mountLayer.className = "write-area__render";
+  box.append(mountLayer);
+  document.body.append(box);
+  const builtAt = performance.now();
+  patchRenderLayer(mountLayer, [], lines);
+  const laidOutAt = performance.now();
+  void mountLayer.scrollHeight;
+  const doneAt = performance.now();
+  box.remove();
   return {
+    layerBlocksBuilt: laidOutAt - builtAt,
+    layerLaidOut: doneAt - laidOutAt,
     highlight: timed(() => highlightMarkdown(next)),
     split: timed(() => splitRenderLines(html)),
     undoDiff: timed(() => makeUndoChange(body, next, { start: body.length, end: body.length }, { start: next.length, end: next.length }, "insertText")),

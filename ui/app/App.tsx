@@ -234,6 +234,8 @@ export function App() {
     async (folder: DirHandle, isCancelled: () => boolean): Promise<void> => {
       const navigationsAtStart = navigations.current;
       const read = await readIndex(folder);
+      // A start-up that was called off (the development remount) must write nothing.
+      if (isCancelled()) return;
       let installed = false;
       const writer = createIndexWriter(folder, read, (list) => {
         if (installed && writerRef.current === writer) setIndex(list);
@@ -883,17 +885,22 @@ export function App() {
 
   let main: JSX.Element | null = null;
   if (view === "write") {
+    // A view that is going away (its save on leaving) may still report; what it reports belongs
+    // to its own draft only.
+    const draftId = draftState.draft.id;
+    const ofThisDraft = (update: (state: DraftState) => DraftState) =>
+      setDraftState((state) => (state.draft.id === draftId ? update(state) : state));
     main = (
       <WriteView
-        key={draftState.draft.id}
+        key={draftId}
         draft={draftState.draft}
         filename={draftState.filename}
         pendingPhotos={draftState.pendingPhotos}
-        onDraftChange={(draft) => setDraftState((s) => (s.draft.id === draft.id ? { ...s, draft } : s))}
-        onPhotosAdded={(photos) => setDraftState((s) => ({ ...s, pendingPhotos: [...s.pendingPhotos, ...photos] }))}
-        onPhotosSaved={(photos) => setDraftState((s) => withPhotosSaved(s, photos))}
-        onPendingPhotosSet={(pendingPhotos) => setDraftState((s) => ({ ...s, pendingPhotos }))}
-        onFilenameChange={(filename) => setDraftState((s) => ({ ...s, filename }))}
+        onDraftChange={(draft) => ofThisDraft((state) => ({ ...state, draft }))}
+        onPhotosAdded={(photos) => ofThisDraft((state) => ({ ...state, pendingPhotos: [...state.pendingPhotos, ...photos] }))}
+        onPhotosSaved={(photos) => ofThisDraft((state) => withPhotosSaved(state, photos))}
+        onPendingPhotosSet={(pendingPhotos) => ofThisDraft((state) => ({ ...state, pendingPhotos }))}
+        onFilenameChange={(filename) => ofThisDraft((state) => ({ ...state, filename }))}
         onSaveFailed={(message) =>
           showNotice(`Not saved — ${withStop(message)} The text stays here and is saved with your next change.`, SAVE_FAILED_NOTICE_MS)
         }

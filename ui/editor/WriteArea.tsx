@@ -10,6 +10,7 @@ import {
   useLayoutEffect,
   useMemo,
   useRef,
+  useState,
   type ChangeEvent,
   type ClipboardEvent,
   type FocusEventHandler,
@@ -25,14 +26,14 @@ import { hasModKey } from "../host/platform";
 import { CustomCaret } from "./CustomCaret";
 import { footnoteHitAt } from "./footnoteHit";
 import { italicMarker, pairCloser, toggleInlineFormat, wrapSelection, type FormatKind } from "./formatting";
-import { highlightMarkdown } from "./highlightMarkdown";
 import { bindingForEvent } from "./keymap";
 import { keepEditorCaretVisible } from "./layerCaretCoords";
 import { continueList } from "./listContinuation";
 import { NotePeek } from "../reading/NotePeek";
 import { definitionAt, definitionById, definitionTextStart, refById, refEnd, refForJump } from "../journal/notes";
 import { pasteConverter } from "./pasteConverter";
-import { patchRenderLayer, splitRenderLines } from "./renderLayerLines";
+import { RenderLayerCache } from "./renderLayerCache";
+import { patchRenderLayer, recordShownBody, splitRenderLines } from "./renderLayerLines";
 import { applySelection, caretSelection, readSelection, whenTextareaShows, type SelectionRange } from "./selection";
 import { useComposition } from "./useComposition";
 import { useInactiveSelection } from "./useInactiveSelection";
@@ -100,7 +101,9 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
   const notePeek = useNotePeekHover(renderRef, noteText);
   useInactiveSelection(taRef, renderRef);
 
-  const lines = useMemo(() => splitRenderLines(highlightMarkdown(body) + LAST_LINE_HOLDER), [body]);
+  // Keeps the highlighted pieces of the body, so a keystroke highlights only the piece it changed.
+  const [layerCache] = useState(() => new RenderLayerCache());
+  const lines = useMemo(() => splitRenderLines(layerCache.highlight(body) + LAST_LINE_HOLDER), [body, layerCache]);
   const shownLines = useRef<readonly string[]>([]);
 
   // A body that the editor did not report itself came from outside (a patch, a reload, another
@@ -120,9 +123,10 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
     const render = renderRef.current;
     if (!render) return;
     patchRenderLayer(render, shownLines.current, lines);
+    recordShownBody(render, body);
     shownLines.current = lines;
     if (taRef.current) render.scrollTop = taRef.current.scrollTop;
-  }, [lines]);
+  }, [lines, body]);
 
   const replay = useCallback(() => propsRef.current.replayRef?.current, []);
 

@@ -14,7 +14,7 @@ const press = (key: string, mods: Partial<{ ctrlKey: boolean; metaKey: boolean; 
 describe("the editor's keymap", () => {
   it("binds no chord twice", () => {
     expect(duplicateChords(WRITE_AREA_KEYMAP)).toEqual([]);
-    expect(duplicateChords([{ chord: "mod+B" }, { chord: "mod+I" }, { chord: "mod+b" }])).toEqual(["mod+b"]);
+    expect(duplicateChords([{ chord: "mod+B" }, { chord: "mod+I" }, { chord: "mod+b" }, { chord: "mod+shift+b" }])).toEqual(["mod+b"]);
   });
 
   it.each([

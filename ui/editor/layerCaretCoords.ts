@@ -10,6 +10,7 @@ import {
   scrollCaretIntoBand,
   type CaretCoords,
 } from "./caretGeometry";
+import { shownBody } from "./renderLayerLines";
 
 const ZERO_WIDTH_SPACE = "\u200B";
 
@@ -18,9 +19,19 @@ interface Point {
   offset: number;
 }
 
-function pointAt(layer: Element, offset: number): Point | null {
-  const walker = document.createTreeWalker(layer, NodeFilter.SHOW_TEXT);
+function pointAt(layer: Element, offset: number, lineBlocks: boolean, text: string): Point | null {
+  let within: Element = layer;
   let seen = 0;
+  if (lineBlocks) {
+    // One block per line: only the caret's line is walked, not every text node before it.
+    let line = 0;
+    for (let at = text.indexOf("\n"); at >= 0 && at < offset; at = text.indexOf("\n", at + 1)) {
+      line++;
+      seen = at + 1;
+    }
+    within = layer.children[line];
+  }
+  const walker = document.createTreeWalker(within, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode() as Text | null; node; node = walker.nextNode() as Text | null) {
     if (offset < seen + node.length) return { node, offset: offset - seen };
     seen += node.length;
@@ -44,8 +55,8 @@ function relativeShift(node: Text, layer: Element): number {
   return shift;
 }
 
-function characterRects(layer: Element, offset: number): DOMRect[] {
-  const point = pointAt(layer, offset);
+function characterRects(layer: Element, offset: number, lineBlocks: boolean, text: string): DOMRect[] {
+  const point = pointAt(layer, offset, lineBlocks, text);
   if (!point) return [];
   const range = document.createRange();
   range.setStart(point.node, point.offset);
@@ -62,11 +73,13 @@ function characterRects(layer: Element, offset: number): DOMRect[] {
  */
 export function layerCaretCoords(textarea: HTMLTextAreaElement, layer: HTMLElement, offset: number): CaretCoords | null {
   const value = textarea.value;
-  const text = layer.textContent ?? "";
-  if (text !== value + ZERO_WIDTH_SPACE) return null;
+  // The layer's whole text is read only when the editor has not said what it shows: reading it
+  // visits every text node of the entry, twice a keystroke.
+  const lineBlocks = showsInLines(layer, value);
+  if (!lineBlocks && (layer.textContent ?? "") !== value + ZERO_WIDTH_SPACE) return null;
   const at = Math.max(0, Math.min(value.length, offset));
 
-  const rectsAt = (index: number) => characterRects(layer, index);
+  const rectsAt = (index: number) => characterRects(layer, index, lineBlocks, value);
   let glyph = glyphBesideCaret(value, at, rectsAt);
   if (!glyph) {
     // At the start of a line: the line break, or the zero-width space on the last line, stands
@@ -82,6 +95,19 @@ export function layerCaretCoords(textarea: HTMLTextAreaElement, layer: HTMLEleme
     left: box.left,
     top: box.top - layer.scrollTop,
   });
+}
+
+/**
+ * Whether the layer shows exactly `value` as one block per line: the editor recorded that body for
+ * it (a body with NUL, which the layer shows as U+FFFD, is never taken as shown) and the blocks
+ * are as many as its lines.
+ */
+function showsInLines(layer: HTMLElement, value: string): boolean {
+  const body = shownBody(layer);
+  if (body !== value || body.includes("\0")) return false;
+  let lines = 1;
+  for (let at = value.indexOf("\n"); at >= 0; at = value.indexOf("\n", at + 1)) lines++;
+  return layer.children.length === lines && layer.childNodes.length === lines;
 }
 
 /** The caret at `offset`, read from the layer when it mirrors the field, else measured on the mirror. */

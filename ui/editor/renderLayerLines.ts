@@ -86,6 +86,18 @@ function tagName(html: string, start: number, end: number): string {
 const isLetter = (code: number) => (code >= 65 && code <= 90) || (code >= 97 && code <= 122);
 const isAlphanumeric = (code: number) => isLetter(code) || (code >= 48 && code <= 57);
 
+// The body each layer shows, as its editor recorded it after patching: caret reads then need not
+// take the layer's whole text to know that it shows the field's.
+const shownBodies = new WeakMap<Element, string>();
+
+export function recordShownBody(layer: Element, body: string): void {
+  shownBodies.set(layer, body);
+}
+
+export function shownBody(layer: Element): string | undefined {
+  return shownBodies.get(layer);
+}
+
 /** Brings the layer's line blocks from `previous` to `next`, replacing only the lines that changed. */
 export function patchRenderLayer(layer: HTMLElement, previous: readonly string[], next: readonly string[]): void {
   if (layer.children.length !== previous.length || layer.childNodes.length !== previous.length) {

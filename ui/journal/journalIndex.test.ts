@@ -304,6 +304,43 @@ describe("rebuildIndexFromFiles", () => {
     expect(again.metas.map((m) => m.id).sort()).toEqual(result.metas.map((m) => m.id).sort());
   });
 
+  it("give the same records, in the same order, reading many files at once as one after another", async () => {
+    // Year folders and files in an order of their own, equal creation times (the sort keeps scan
+    // order), duplicates with a later and with the same modification time, and files to skip.
+    const same = "2024-05-01T10:15:00.000+05:30";
+    const files: [string, Partial<Entry>][] = [
+      ["entries/2025/z.md", { id: "z", created: same }],
+      ["entries/2024/m.md", { id: "m", created: same }],
+      ["entries/2024/a.md", { id: "dup", created: "2023-01-01T00:00:00.000Z", modified: "2024-01-01T00:00:00.000Z" }],
+      ["entries/2023/later.md", { id: "dup", created: "2023-01-01T00:00:00.000Z", modified: "2024-02-01T00:00:00.000Z", body: "later" }],
+      ["entries/2023/tie.md", { id: "m", created: same, body: "tie" }],
+      ["entries/2023/b.md", { id: "b", created: same }],
+      ["entries/2023/2023-05-01/inner.md", { id: "inner" }],
+      ["entries/202a/x.md", { id: "not-a-year" }],
+      ["entries/loose.md", { id: "loose" }],
+    ];
+    for (let i = 0; i < 40; i++) files.push([`entries/2022/n${i}.md`, { id: `n${i % 37}`, created: `2022-0${1 + (i % 9)}-01T00:00:00.000Z` }]);
+    for (const [path, fields] of files) await put(path, serializeEntry(entry(fields)));
+    await put("entries/2024/refused\\name.md", serializeEntry(entry({ id: "refused" })));
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+
+    const oneByOne = await rebuildIndexFromFiles(root, { readsAtOnce: 1 });
+    host.calls.length = 0;
+    const atOnce = await rebuildIndexFromFiles(root);
+    expect(atOnce).toEqual(oneByOne);
+    expect(atOnce.metas.map((m) => m.id)).toEqual(oneByOne.metas.map((m) => m.id));
+    expect(atOnce).toMatchObject({ scanned: 46, duplicates: 5, skipped: 1 });
+    // A file with an id costs its read alone: no modification time is asked for.
+    expect(host.calls.filter((call) => call.command === "plugin:fs|stat")).toEqual([]);
+  });
+
+  it("fail when an entry file cannot be read, whichever way the files are read", async () => {
+    for (let i = 0; i < 10; i++) await put(`entries/2024/e${i}.md`, serializeEntry(entry({ id: `e${i}` })));
+    host.override("plugin:fs|read_text_file", failing("unreadable"));
+    await expect(rebuildIndexFromFiles(root)).rejects.toBe("unreadable");
+    await expect(rebuildIndexFromFiles(root, { readsAtOnce: 1 })).rejects.toBe("unreadable");
+  });
+
   it("fail when the folder cannot be scanned or an adopted file cannot be written", async () => {
     await put("entries/2024/notes.md", "Undated words.");
     host.override("plugin:fs|write_text_file", failing("read-only"));

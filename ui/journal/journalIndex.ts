@@ -5,6 +5,7 @@ import {
   dirExists,
   ensureDir,
   isAddressableName,
+  joinPath,
   listFiles,
   openDir,
   readText,
@@ -12,6 +13,7 @@ import {
   writeText,
   type DirHandle,
 } from "../host/storage";
+import * as hostFs from "../host/hostFs";
 import { keyedQueue } from "../host/keyedQueue";
 import { indexHighlights } from "./foldMap";
 import {
@@ -219,11 +221,85 @@ export async function backfillHighlights(
 
 const YEAR_FILE_RE = /^\d{4}\/[^/]+\.md$/;
 
-export async function rebuildIndexFromFiles(root: DirHandle): Promise<RebuildResult> {
+// Reading the entry files, one bridge call per file, is nearly all of a rebuild's time; the
+// calls are answered on the host's worker pool, so this many are kept under way at once.
+const READS_AT_ONCE = 32;
+const YEAR_FOLDER_RE = /^\d{4}$/;
+
+export interface RebuildOptions {
+  /** How many entry files are read at a time; 1 reads them one after another as a scan does. */
+  readsAtOnce?: number;
+}
+
+/** An entry file as the rebuild takes it: its text, and its time only when it is asked for. */
+interface EntryFileText {
+  path: string;
+  text: string;
+  modifiedAt(): Promise<number>;
+}
+
+/**
+ * The Markdown files directly inside the year folders of `entries`, in the order a scan of the
+ * folder meets them, read `readsAtOnce` at a time. A modification time is read only for a file
+ * that asks for it (one to be adopted), so most files cost one bridge call instead of two.
+ */
+async function readYearFiles(entriesDir: DirHandle, readsAtOnce: number): Promise<EntryFileText[]> {
+  const wanted: { year: DirHandle; path: string; name: string }[] = [];
+  for (const folder of await hostFs.readDir(entriesDir.dir.path)) {
+    if (!folder.isDirectory || !YEAR_FOLDER_RE.test(folder.name)) continue;
+    const year = await openDir(entriesDir, folder.name);
+    for (const file of await hostFs.readDir(year.dir.path)) {
+      if (file.isFile && file.name.endsWith(".md")) wanted.push({ year, path: `${folder.name}/${file.name}`, name: file.name });
+    }
+  }
+  const texts: string[] = new Array(wanted.length);
+  let next = 0;
+  const reader = async () => {
+    while (next < wanted.length) {
+      const at = next++;
+      try {
+        // A name the backend refuses is left for the rebuild to skip and report, unread.
+        if (isAddressableName(wanted[at].name)) texts[at] = await readText(wanted[at].year, wanted[at].name);
+      } catch (error) {
+        // The rebuild fails with this read; the other readers stop taking files.
+        next = wanted.length;
+        throw error;
+      }
+    }
+  };
+  await Promise.all(Array.from({ length: Math.max(1, Math.min(readsAtOnce, wanted.length)) }, reader));
+  return wanted.map(({ year, path, name }, at) => ({
+    path,
+    text: texts[at] ?? "",
+    modifiedAt: () => modificationTime(joinPath(year.dir.path, name)),
+  }));
+}
+
+async function modificationTime(path: string): Promise<number> {
+  try {
+    const info = await hostFs.stat(path);
+    if (typeof info.mtime === "number" && Number.isFinite(info.mtime)) return info.mtime;
+  } catch {
+    // A file read a moment ago is as good as new.
+  }
+  return Date.now();
+}
+
+/** Every Markdown file under `entries` read one after another, as the storage backend's scan does. */
+async function scanEntryFiles(entriesDir: DirHandle): Promise<EntryFileText[]> {
+  return (await scanMarkdown(entriesDir)).map((file) => ({
+    path: file.path,
+    text: file.text,
+    modifiedAt: async () => file.lastModified,
+  }));
+}
+
+export async function rebuildIndexFromFiles(root: DirHandle, options: RebuildOptions = {}): Promise<RebuildResult> {
   const result: RebuildResult = { metas: [], scanned: 0, adopted: 0, duplicates: 0, skipped: 0 };
   if (!(await dirExists(root, ENTRIES_DIR))) return result;
   const entriesDir = await openDir(root, ENTRIES_DIR);
-  const files = await scanMarkdown(entriesDir);
+  const readsAtOnce = options.readsAtOnce ?? READS_AT_ONCE;
+  const files = readsAtOnce <= 1 ? await scanEntryFiles(entriesDir) : await readYearFiles(entriesDir, readsAtOnce);
   const byId = new Map<string, EntryMeta>();
   for (const file of files) {
     if (!YEAR_FILE_RE.test(file.path)) continue;
@@ -240,7 +316,7 @@ export async function rebuildIndexFromFiles(root: DirHandle): Promise<RebuildRes
     // An empty id is as good as none: left in place, every such file would count as one entry
     // and all but one would drop out of the journal.
     if (!fileFrontMatterValue(file.text, "id")) {
-      const modifiedAt = toLocalIso(new Date(file.lastModified));
+      const modifiedAt = toLocalIso(new Date(await file.modifiedAt()));
       if (entry.id === "") entry.id = newId();
       if (fileFrontMatterValue(file.text, "created") === undefined) {
         entry.created = dateFromFilename(name) ?? modifiedAt;

@@ -120,7 +120,10 @@ export function EntrySurface(props: EntrySurfaceProps) {
   const placementRef = useRef<ClickPlacement | null>(null);
   const lastSelectionRef = useRef<SelectionRange | null>(null);
   const lastScrollRef = useRef(0);
-  const lastWrittenRef = useRef<string | null>(null);
+  // The entry file's content as this view last wrote it (or loaded it): a save with nothing new
+  // writes nothing.
+  const [loadedText] = useState(() => serializeEntry(props.initialEntry));
+  const lastWrittenRef = useRef(loadedText);
   const deletingRef = useRef(false);
   const skippedSaveRef = useRef(false);
   const savedUrlsRef = useRef<ReadonlyMap<string, string>>(new Map());
@@ -164,6 +167,22 @@ export function EntrySurface(props: EntrySurfaceProps) {
 
   const saveNow = useCallback(() => inEntrySaveTurn(saveKey, writeNewest), [saveKey, writeNewest]);
   const autosave = useAutosave(saveNow, [entry.body, entry.modified, pending.length]);
+
+  // The edited state lives only here, so a change still waiting for its delay when the view goes
+  // away (Back less than a second after the last key) is written at once instead of dropped.
+  const latestSave = useRef(saveNow);
+  useEffect(() => {
+    latestSave.current = saveNow;
+  });
+  useEffect(
+    () => () => {
+      const unsaved = pendingRef.current.length > 0 || serializeEntry(entryRef.current) !== lastWrittenRef.current;
+      if (unsaved && !deletingRef.current) {
+        latestSave.current().catch((error: unknown) => console.error("Save failed:", error));
+      }
+    },
+    [],
+  );
 
   // ---- Photo URLs ----------------------------------------------------------------------------
 

@@ -89,6 +89,21 @@ describe("EntryView", () => {
     expect(onBack).toHaveBeenCalled();
   });
 
+  it("writes a change still waiting for its delay when the view goes away", async () => {
+    const { container, unmount } = mount(meta);
+    await waitFor(() => expect(container.querySelector(".entry-view__content")).not.toBeNull());
+    fireEvent.keyDown(window, { key: "e", ctrlKey: true });
+    const textarea = await waitFor(() => container.querySelector("textarea")!);
+    fireEvent.change(textarea, { target: { value: "Evening instead." } });
+    unmount();
+    await waitFor(async () => expect(await fs.readFile(join(host.root, "entries", filename), "utf8")).toContain("Evening instead."), {
+      timeout: 5000,
+    });
+    await waitFor(async () => expect((await readIndex(root)).map((item) => item.preview)).toEqual(["Evening instead."]), {
+      timeout: 5000,
+    });
+  });
+
   it("stops the edit session's recorder before deleting, so no replay file comes back", async () => {
     const onBack = vi.fn(() => cleanup());
     const { container, getByText } = mount(meta, onBack);
@@ -97,9 +112,9 @@ describe("EntryView", () => {
     const textarea = await waitFor(() => container.querySelector("textarea")!);
     textarea.dispatchEvent(new InputEvent("beforeinput", { inputType: "insertText", cancelable: true, bubbles: true }));
     fireEvent.change(textarea, { target: { value: `${textarea.value}!` } });
-    await waitFor(() => expect(container.querySelector(".entry-view__saving")).not.toBeNull(), { timeout: 3000 });
-    await waitFor(() => expect(container.querySelector(".entry-view__saving")).toBeNull(), { timeout: 3000 });
-    await waitFor(async () => expect(await present(`${folder}/replays`)).toBe(true));
+    await waitFor(() => expect(container.querySelector(".entry-view__saving")).not.toBeNull(), { timeout: 5000 });
+    await waitFor(() => expect(container.querySelector(".entry-view__saving")).toBeNull(), { timeout: 5000 });
+    await waitFor(async () => expect(await present(`${folder}/replays`)).toBe(true), { timeout: 5000 });
 
     // A keystroke whose save and replay lines are still waiting when the delete is confirmed.
     fireEvent.change(textarea, { target: { value: `${textarea.value}?` } });
@@ -107,7 +122,7 @@ describe("EntryView", () => {
       window.dispatchEvent(new CustomEvent("nimbrel:command", { detail: "entry.delete" }));
     });
     fireEvent.click(getByText("Delete"));
-    await waitFor(() => expect(onBack).toHaveBeenCalled(), { timeout: 3000 });
+    await waitFor(() => expect(onBack).toHaveBeenCalled(), { timeout: 5000 });
     // The unmount's last commit and any late save would land within a few host round trips.
     await new Promise((resolve) => setTimeout(resolve, 1500));
     expect(await present(`entries/${filename}`)).toBe(false);

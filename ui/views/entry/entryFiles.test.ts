@@ -110,6 +110,7 @@ describe("loadEntry refuses what it must not open", () => {
     ["a file that is not text", "2024/binary.md", new Uint8Array([0x2d, 0x2d, 0x2d, 0x0a, 0xff, 0xfe, 0x00, 0x01])],
     ["a name climbing out of the year folder", "2024/../../outside.md", null],
     ["a year folder that climbs out", "../outside.md", null],
+    ["a file name that is the parent folder", "2024/..", null],
   ])("%s", async (_case, filename, bytes) => {
     await put("outside.md", "---\nid: x\n---\nnot a journal file");
     if (bytes) await put(`entries/${filename}`, bytes);
