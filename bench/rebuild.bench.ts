@@ -11,6 +11,8 @@ import { entryFilename, serializeEntry, type Entry } from "../ui/journal/entryFo
 const ENTRY_FILES = Number(process.env.NIMBREL_BENCH_ENTRIES ?? 10_000);
 const ROUNDS = 2;
 const TARGET_MS = 5000;
+// As many reads as the interface's rebuild keeps under way (READS_AT_ONCE in journalIndex.ts).
+const READS_AT_ONCE = 64;
 
 // A journal as years of writing leave it: entries in year folders with photos in their own
 // folders beside them, the odd duplicate copy (a later one, a same-time one) and timestamps that
@@ -71,6 +73,42 @@ const REBUILD = `async (load, folder, sequential) => {
   };
 }`;
 
+// Where a rebuild's time goes: the bridge reads alone (as many at once as the rebuild keeps under
+// way, and one after another), and the records made from the texts already in memory.
+const PIECES = `async (load, folder, readsAtOnce) => {
+  const hostFs = await load("host/hostFs.ts");
+  const { parseEntry } = await load("journal/entryFormat.ts");
+  const { makeEntryMeta } = await load("journal/journalIndex.ts");
+  const paths = [];
+  const listedAt = performance.now();
+  for (const year of await hostFs.readDir(folder + "/entries")) {
+    if (!year.isDirectory || !/^\\d{4}$/.test(year.name)) continue;
+    for (const file of await hostFs.readDir(folder + "/entries/" + year.name)) {
+      if (file.isFile && file.name.endsWith(".md")) paths.push(year.name + "/" + file.name);
+    }
+  }
+  const readAt = performance.now();
+  const texts = new Array(paths.length);
+  let next = 0;
+  const reader = async () => {
+    while (next < paths.length) {
+      const at = next++;
+      texts[at] = new TextDecoder().decode(await hostFs.readTextFile(folder + "/entries/" + paths[at]));
+    }
+  };
+  await Promise.all(Array.from({ length: readsAtOnce }, reader));
+  const madeAt = performance.now();
+  for (let i = 0; i < texts.length; i++) makeEntryMeta(parseEntry(texts[i]), paths[i]);
+  const doneAt = performance.now();
+  return { listing: readAt - listedAt, reading: madeAt - readAt, records: doneAt - madeAt };
+}`;
+
+interface Pieces {
+  listing: number;
+  reading: number;
+  records: number;
+}
+
 interface Rebuilt {
   ms: number;
   records: number;
@@ -106,6 +144,12 @@ async function main(): Promise<void> {
     console.log(
       `Index rebuilt from ${last!.scanned} entry files (${last!.records} records, ${last!.duplicates} duplicates, ` +
         `${last!.adopted} adopted), ${ROUNDS} rounds each; records identical, order included:`,
+    );
+    const pieces = await inPage<Pieces>(session, PIECES, folder, READS_AT_ONCE);
+    const seconds = (value: number) => `${(value / 1000).toFixed(2)} s`;
+    console.log(
+      `  where it goes: listing ${seconds(pieces.listing)}, reading ${READS_AT_ONCE} at once ${seconds(pieces.reading)}, ` +
+        `records from the texts ${seconds(pieces.records)}`,
     );
     const shown = (values: number[]) => `median ${(median(values) / 1000).toFixed(2)} s, min ${(Math.min(...values) / 1000).toFixed(2)} s`;
     console.log(`  as the interface rebuilds                  ${shown(times.default)}   target ${(TARGET_MS / 1000).toFixed(1)} s   ${(median(times.default) / TARGET_MS).toFixed(2)}x of it`);

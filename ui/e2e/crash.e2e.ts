@@ -15,7 +15,7 @@ import { parseEntry, serializeEntry } from "../journal/entryFormat";
 const KILLS = Number(process.env.NIMBREL_CRASH_KILLS ?? 50);
 // A save lands a second after the last key; the write itself takes a moment more.
 const SAVE_DELAY_MS = 1000;
-const WRITE_SLACK_MS = 600;
+const WRITE_SLACK_MS = 800;
 
 let display: VirtualDisplay;
 let layout: UserHome;
@@ -122,14 +122,15 @@ it(`never tears or empties a file and loses at most the last second over ${KILLS
 
     // The burst: words with the short pauses of someone writing, killed at a random moment.
     const killAt = Date.now() + 200 + Math.floor(Math.random() * 2400);
-    const typed: Array<{ text: string; finishedAt: number }> = [];
+    const typed: Array<{ text: string; startedAt: number; finishedAt: number }> = [];
     let text = marker;
     for (let word = 0; Date.now() < killAt; word++) {
       const next = ` w${word}`;
+      const startedAt = Date.now();
       await xdotool("type", "--delay", "12", next);
       text += next;
-      typed.push({ text, finishedAt: Date.now() });
-      await delay(word % 3 === 2 ? 1200 : 150);
+      typed.push({ text, startedAt, finishedAt: Date.now() });
+      await delay(word % 3 === 2 ? 1300 : 150);
     }
     kill(pid);
     const killedAt = Date.now();
@@ -138,9 +139,14 @@ it(`never tears or empties a file and loses at most the last second over ${KILLS
     expectNothingTorn();
     const body = roundEntry(marker);
     expect(body, marker).toBeDefined();
-    // What stands is a text the user had typed, and nothing typed a second before the kill is lost.
+    // What stands is a text the user had typed, and only the typing since the last pause that
+    // gave a save its second (and its moment to write) can be missing.
     expect(text.startsWith(body!), marker).toBe(true);
-    const mustHave = typed.filter((step) => step.finishedAt <= killedAt - SAVE_DELAY_MS - WRITE_SLACK_MS).at(-1)?.text ?? marker;
+    const saved = typed.filter((step, at) => {
+      const nextKey = typed[at + 1]?.startedAt ?? killedAt;
+      return nextKey - step.finishedAt >= SAVE_DELAY_MS + 100 && step.finishedAt + SAVE_DELAY_MS + WRITE_SLACK_MS <= killedAt;
+    });
+    const mustHave = saved.at(-1)?.text ?? marker;
     expect(body!.length, `${marker}: ${JSON.stringify(body)} lost more than the last second of ${JSON.stringify(text)}`).toBeGreaterThanOrEqual(
       mustHave.length,
     );

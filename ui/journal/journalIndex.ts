@@ -223,7 +223,7 @@ const YEAR_FILE_RE = /^\d{4}\/[^/]+\.md$/;
 
 // Reading the entry files, one bridge call per file, is nearly all of a rebuild's time; the
 // calls are answered on the host's worker pool, so this many are kept under way at once.
-const READS_AT_ONCE = 32;
+const READS_AT_ONCE = 64;
 const YEAR_FOLDER_RE = /^\d{4}$/;
 
 export interface RebuildOptions {
@@ -231,19 +231,26 @@ export interface RebuildOptions {
   readsAtOnce?: number;
 }
 
-/** An entry file as the rebuild takes it: its text, and its time only when it is asked for. */
+/** An entry file as the rebuild takes it: its text (perhaps still being read), its time on demand. */
 interface EntryFileText {
   path: string;
-  text: string;
+  text: Promise<string>;
   modifiedAt(): Promise<number>;
+}
+
+interface EntryFiles {
+  files: EntryFileText[];
+  /** Ends the reads still to start, once the rebuild needs no more. */
+  stop(): void;
 }
 
 /**
  * The Markdown files directly inside the year folders of `entries`, in the order a scan of the
- * folder meets them, read `readsAtOnce` at a time. A modification time is read only for a file
- * that asks for it (one to be adopted), so most files cost one bridge call instead of two.
+ * folder meets them, read `readsAtOnce` at a time while the rebuild takes them in turn. A
+ * modification time is read only for a file that asks for it (one to be adopted), so most files
+ * cost one bridge call instead of two.
  */
-async function readYearFiles(entriesDir: DirHandle, readsAtOnce: number): Promise<EntryFileText[]> {
+async function readYearFiles(entriesDir: DirHandle, readsAtOnce: number): Promise<EntryFiles> {
   const wanted: { year: DirHandle; path: string; name: string }[] = [];
   for (const folder of await hostFs.readDir(entriesDir.dir.path)) {
     if (!folder.isDirectory || !YEAR_FOLDER_RE.test(folder.name)) continue;
@@ -252,27 +259,39 @@ async function readYearFiles(entriesDir: DirHandle, readsAtOnce: number): Promis
       if (file.isFile && file.name.endsWith(".md")) wanted.push({ year, path: `${folder.name}/${file.name}`, name: file.name });
     }
   }
-  const texts: string[] = new Array(wanted.length);
+  const reads = wanted.map(() => {
+    let settle!: { resolve: (text: string) => void; reject: (error: unknown) => void };
+    const text = new Promise<string>((resolve, reject) => (settle = { resolve, reject }));
+    // A read that fails after the rebuild has already failed is not waited for by anyone.
+    text.catch(() => undefined);
+    return { text, ...settle };
+  });
   let next = 0;
   const reader = async () => {
     while (next < wanted.length) {
       const at = next++;
+      const { year, name } = wanted[at];
       try {
         // A name the backend refuses is left for the rebuild to skip and report, unread.
-        if (isAddressableName(wanted[at].name)) texts[at] = await readText(wanted[at].year, wanted[at].name);
+        reads[at].resolve(isAddressableName(name) ? await readText(year, name) : "");
       } catch (error) {
         // The rebuild fails with this read; the other readers stop taking files.
         next = wanted.length;
-        throw error;
+        reads[at].reject(error);
       }
     }
   };
-  await Promise.all(Array.from({ length: Math.max(1, Math.min(readsAtOnce, wanted.length)) }, reader));
-  return wanted.map(({ year, path, name }, at) => ({
-    path,
-    text: texts[at] ?? "",
-    modifiedAt: () => modificationTime(joinPath(year.dir.path, name)),
-  }));
+  for (let i = 0; i < Math.min(Math.max(1, readsAtOnce), wanted.length); i++) void reader();
+  return {
+    files: wanted.map(({ year, path, name }, at) => ({
+      path,
+      text: reads[at].text,
+      modifiedAt: () => modificationTime(joinPath(year.dir.path, name)),
+    })),
+    stop: () => {
+      next = wanted.length;
+    },
+  };
 }
 
 async function modificationTime(path: string): Promise<number> {
@@ -286,12 +305,13 @@ async function modificationTime(path: string): Promise<number> {
 }
 
 /** Every Markdown file under `entries` read one after another, as the storage backend's scan does. */
-async function scanEntryFiles(entriesDir: DirHandle): Promise<EntryFileText[]> {
-  return (await scanMarkdown(entriesDir)).map((file) => ({
+async function scanEntryFiles(entriesDir: DirHandle): Promise<EntryFiles> {
+  const files = (await scanMarkdown(entriesDir)).map((file) => ({
     path: file.path,
-    text: file.text,
+    text: Promise.resolve(file.text),
     modifiedAt: async () => file.lastModified,
   }));
+  return { files, stop: () => undefined };
 }
 
 export async function rebuildIndexFromFiles(root: DirHandle, options: RebuildOptions = {}): Promise<RebuildResult> {
@@ -299,7 +319,16 @@ export async function rebuildIndexFromFiles(root: DirHandle, options: RebuildOpt
   if (!(await dirExists(root, ENTRIES_DIR))) return result;
   const entriesDir = await openDir(root, ENTRIES_DIR);
   const readsAtOnce = options.readsAtOnce ?? READS_AT_ONCE;
-  const files = readsAtOnce <= 1 ? await scanEntryFiles(entriesDir) : await readYearFiles(entriesDir, readsAtOnce);
+  const { files, stop } = readsAtOnce <= 1 ? await scanEntryFiles(entriesDir) : await readYearFiles(entriesDir, readsAtOnce);
+  try {
+    await takeEntryFiles(files, entriesDir, result);
+  } finally {
+    stop();
+  }
+  return result;
+}
+
+async function takeEntryFiles(files: EntryFileText[], entriesDir: DirHandle, result: RebuildResult): Promise<void> {
   const byId = new Map<string, EntryMeta>();
   for (const file of files) {
     if (!YEAR_FILE_RE.test(file.path)) continue;
@@ -312,13 +341,14 @@ export async function rebuildIndexFromFiles(root: DirHandle, options: RebuildOpt
       continue;
     }
     result.scanned++;
-    const entry = parseEntry(file.text);
+    const text = await file.text;
+    const entry = parseEntry(text);
     // An empty id is as good as none: left in place, every such file would count as one entry
     // and all but one would drop out of the journal.
-    if (!fileFrontMatterValue(file.text, "id")) {
+    if (!fileFrontMatterValue(text, "id")) {
       const modifiedAt = toLocalIso(new Date(await file.modifiedAt()));
       if (entry.id === "") entry.id = newId();
-      if (fileFrontMatterValue(file.text, "created") === undefined) {
+      if (fileFrontMatterValue(text, "created") === undefined) {
         entry.created = dateFromFilename(name) ?? modifiedAt;
       }
       entry.modified = modifiedAt;
@@ -337,5 +367,4 @@ export async function rebuildIndexFromFiles(root: DirHandle, options: RebuildOpt
     }
   }
   result.metas = [...byId.values()].sort((x, y) => x.created.localeCompare(y.created));
-  return result;
 }
