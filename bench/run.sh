@@ -13,10 +13,12 @@ cmake -S . -B "$build_dir" -G Ninja -DNIMBREL_TESTS=ON >/dev/null
 # The bare GTK + WebKitGTK window is the floor of the startup, memory and bridge figures; the
 # product build is what the memory figure measures.
 cmake --build "$build_dir" --target nimbrel-automation nimbrel nimbrel-bare-host
+# Relative to the checkout, or absolute.
+build_path="$(realpath -m "$build_dir")"
 cd ui
-export NIMBREL_BINARY="$(cd .. && pwd)/$build_dir/src/nimbrel-automation"
-export NIMBREL_PRODUCT_BINARY="$(cd .. && pwd)/$build_dir/src/nimbrel"
-export NIMBREL_BARE_HOST="$(cd .. && pwd)/$build_dir/bench/nimbrel-bare-host"
+export NIMBREL_BINARY="$build_path/src/nimbrel-automation"
+export NIMBREL_PRODUCT_BINARY="$build_path/src/nimbrel"
+export NIMBREL_BARE_HOST="$build_path/bench/nimbrel-bare-host"
 case "${1:-all}" in
   bridge) npx vite-node ../bench/bridge.bench.ts ;;
   editor) npx vite-node ../bench/writeArea.bench.ts ;;
