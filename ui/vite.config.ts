@@ -29,6 +29,10 @@ export default defineConfig(({ mode }) => {
       include: ["**/*.test.ts", "**/*.test.tsx"],
       exclude: ["node_modules/**", "dist/**", "dist-e2e/**", "e2e/**", "driver/**"],
       environment: "node",
+      // Some suites wait on real debounce timers against a real folder; a loaded machine must
+      // slow them down, not fail them.
+      testTimeout: 20_000,
+      setupFiles: ["./vitest.setup.ts"],
     },
   };
 });

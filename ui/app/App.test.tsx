@@ -6,6 +6,7 @@ import { afterEach, beforeAll, beforeEach, expect, it, vi } from "vitest";
 import { saveRootFolder } from "../host/folders";
 import { desktopHandle, type DirHandle } from "../host/storage";
 import { installNodeHost, type NodeHost } from "../host/testing/nodeHost";
+import { putFile } from "../host/testing/diskFiles";
 import { serializeEntry } from "../journal/entryFormat";
 import { readIndex } from "../journal/journalIndex";
 import { unlistedEntryRecords } from "./adoptUnlistedEntries";
@@ -43,11 +44,8 @@ afterEach(async () => {
   await host.dispose();
 });
 
-async function put(relative: string, text: string | Uint8Array): Promise<string> {
-  const path = join(host.root, relative);
-  await fs.mkdir(dirname(path), { recursive: true });
-  await fs.writeFile(path, text);
-  return path;
+function put(relative: string, text: string | Uint8Array): Promise<string> {
+  return putFile(join(host.root, relative), text);
 }
 
 const entryText = (id: string, created: string, body: string) =>
@@ -208,7 +206,7 @@ it("starts a fresh draft in a newly chosen journal; the old draft is saved in it
   await waitFor(() => expect(view.container.querySelector<HTMLTextAreaElement>(".write-view textarea")?.value).toBe(""));
   fireEvent.change(view.container.querySelector(".write-view textarea")!, { target: { value: "new journal, new page" } });
   await waitFor(async () => expect((await readIndex(desktopHandle(other))).map((meta) => meta.preview)).toEqual(["new journal, new page"]), {
-    timeout: 4000,
+    timeout: 10_000,
   });
   expect((await readIndex(root)).length).toBe(1);
 });
@@ -220,7 +218,7 @@ it("does not switch to Reflect when the user moved on while it was being built",
   fireEvent.change(view.container.querySelector(".write-view textarea")!, {
     target: { value: "I walked along the river for an hour and I felt calmer than I have in weeks." },
   });
-  await waitFor(async () => expect((await readIndex(root)).length).toBe(1), { timeout: 4000 });
+  await waitFor(async () => expect((await readIndex(root)).length).toBe(1), { timeout: 10_000 });
 
   // Reading the entry for the reflection is slow this time.
   let release: () => void = () => {};

@@ -200,6 +200,39 @@ export async function windowId(session: NimbrelSession): Promise<string> {
   return state.windowId;
 }
 
+// Where the menu bar's submenus sit in the program's window (File, Edit, Go, Window, Help).
+export const menuBarX = { file: 18, edit: 58, go: 100, help: 204 } as const;
+
+// Opens a submenu of the menu bar with a click, then picks an item with the keyboard, which the
+// open menu holds: steady where item offsets depend on the theme's fonts. An open menu is a window
+// of its own, so its coming and going is seen among the program's windows. `revealMenuBar` first
+// presses Alt alone, which brings back a menu bar that stepped aside while the user writes.
+export async function chooseMenuItem(
+  session: NimbrelSession,
+  submenuX: number,
+  downPresses: number,
+  options: { revealMenuBar?: boolean } = {},
+): Promise<void> {
+  const id = await windowId(session);
+  const programWindows = async () =>
+    (await xdotool(session, "search", "--onlyvisible", "--pid", String(programPid(session))).catch(() => ""))
+      .split("\n")
+      .filter(Boolean);
+  const before = await programWindows();
+  if (options.revealMenuBar) await xdotool(session, "key", "alt");
+  await xdotool(session, "mousemove", "--window", id, String(submenuX), "12", "click", "1");
+  const menu = await waitUntil(async () => {
+    const opened = (await programWindows()).filter((window) => !before.includes(window));
+    return opened.length > 0 ? opened : undefined;
+  }, "the menu to open");
+  for (let i = 0; i < downPresses; i++) await xdotool(session, "key", "Down");
+  await xdotool(session, "key", "Return");
+  await waitUntil(async () => {
+    const now = await programWindows();
+    return menu.every((window) => !now.includes(window)) || undefined;
+  }, "the menu to close");
+}
+
 export interface WindowGeometry {
   x: number;
   y: number;

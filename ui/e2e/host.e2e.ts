@@ -3,11 +3,12 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import {
   callHost,
+  chooseMenuItem,
   harnessPage as harness,
   inPage,
   isProgramRunning,
+  menuBarX,
   openedLinks,
-  programPid,
   screenshotDesktop,
   startNimbrel,
   waitUntil,
@@ -29,31 +30,6 @@ const recordPageInput = `async () => {
 async function recorded(session: NimbrelSession): Promise<{ events: unknown[]; keys: string[] }> {
   return inPage(session, "async () => window.__recorded");
 }
-
-// Opens a submenu of the menu bar with a click, then picks an item with the keyboard, which the
-// open menu holds: steady where item offsets depend on the theme's fonts. An open menu is a window
-// of its own, so its coming and going is seen among the program's windows.
-async function chooseMenuItem(session: NimbrelSession, submenuX: number, downPresses: number): Promise<void> {
-  const id = await windowId(session);
-  const programWindows = async () =>
-    (await xdotool(session, "search", "--onlyvisible", "--pid", String(programPid(session))).catch(() => ""))
-      .split("\n")
-      .filter(Boolean);
-  const before = await programWindows();
-  await xdotool(session, "mousemove", "--window", id, String(submenuX), "12", "click", "1");
-  const menu = await waitUntil(async () => {
-    const opened = (await programWindows()).filter((window) => !before.includes(window));
-    return opened.length > 0 ? opened : undefined;
-  }, "the menu to open");
-  for (let i = 0; i < downPresses; i++) await xdotool(session, "key", "Down");
-  await xdotool(session, "key", "Return");
-  await waitUntil(async () => {
-    const now = await programWindows();
-    return menu.every((window) => !now.includes(window)) || undefined;
-  }, "the menu to close");
-}
-
-const menuX = { file: 18, edit: 58, help: 204 };
 
 describe("the window and the bridge", () => {
   let session: NimbrelSession;
@@ -198,13 +174,13 @@ describe("the window and the bridge", () => {
 
   it("forwards menu clicks on the application's items as nimbrel:menu, and nothing for the predefined ones", async () => {
     await inPage(session, recordPageInput);
-    await chooseMenuItem(session, menuX.file, 1); // New Entry
+    await chooseMenuItem(session, menuBarX.file, 1); // New Entry
     await waitUntil(async () => (await recorded(session)).events.length > 0 || undefined, "the menu event");
-    await chooseMenuItem(session, menuX.help, 3); // Check for Updates…, past the separator
+    await chooseMenuItem(session, menuBarX.help, 3); // Check for Updates…, past the separator
     await waitUntil(async () => (await recorded(session)).events.length > 1 || undefined, "the second menu event");
-    await chooseMenuItem(session, menuX.edit, 5); // Copy
+    await chooseMenuItem(session, menuBarX.edit, 5); // Copy
     // An item forwarded after Copy arrives after anything Copy could have sent.
-    await chooseMenuItem(session, menuX.file, 1); // New Entry
+    await chooseMenuItem(session, menuBarX.file, 1); // New Entry
     await waitUntil(async () => (await recorded(session)).events.length > 2 || undefined, "the event after Copy");
     expect((await recorded(session)).events).toEqual([
       { event: "nimbrel:menu", payload: "new-entry" },
@@ -231,17 +207,17 @@ describe("the window and the bridge", () => {
         area.setSelectionRange(0, 0);
       }`,
     );
-    await chooseMenuItem(session, menuX.edit, 6); // Select All
+    await chooseMenuItem(session, menuBarX.edit, 6); // Select All
     await waitUntil(async () => (await field()).end === 13 || undefined, "the text to be selected");
-    await chooseMenuItem(session, menuX.edit, 3); // Cut
+    await chooseMenuItem(session, menuBarX.edit, 3); // Cut
     await waitUntil(async () => (await field()).value === "" || undefined, "the text to be cut");
-    await chooseMenuItem(session, menuX.edit, 5); // Paste
+    await chooseMenuItem(session, menuBarX.edit, 5); // Paste
     await waitUntil(async () => (await field()).value === "hello journal" || undefined, "the text to be pasted");
   });
 
   it("shows the About box from the Help menu without an event", async () => {
     await inPage(session, recordPageInput);
-    await chooseMenuItem(session, menuX.help, 4); // About Nimbrel
+    await chooseMenuItem(session, menuBarX.help, 4); // About Nimbrel
     const about = await waitUntil(
       async () => (await xdotool(session, "search", "--onlyvisible", "--name", "^About Nimbrel$").catch(() => "")) || undefined,
       "the About box",

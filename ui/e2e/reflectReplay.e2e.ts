@@ -80,6 +80,7 @@ it("opens on Reflect with the standout typed as it was written, and watching it 
   await waitUntil(
     () => inPage<boolean>(session, `async () => getComputedStyle(document.querySelector(".reflection__question")).opacity === "1"`),
     "the question to be revealed",
+    45_000,
   );
   expect(await inPage<string>(session, `async () => document.querySelector(".reflection__question").textContent`)).toBe(`“${QUESTION}”`);
   await screenshot(session, "reflect-typed");

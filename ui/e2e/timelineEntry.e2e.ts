@@ -7,19 +7,12 @@ import { join } from "node:path";
 import { Key, Origin } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { inPage, screenshot, startNimbrel, waitUntil, type NimbrelSession } from "../driver/nimbrel";
+import type { EntryMeta } from "../journal/journalIndex";
 
 const ENTRY_COUNT = 320;
 
-interface Seeded {
-  id: string;
-  filename: string;
-  created: string;
-  modified: string;
-  source: string;
-  preview: string;
-  hasPhotos: boolean;
-  highlights: string[];
-}
+// The seeded index records always carry their highlights.
+type Seeded = EntryMeta & { highlights: string[] };
 
 const pad = (n: number) => String(n).padStart(2, "0");
 

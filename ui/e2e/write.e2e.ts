@@ -9,9 +9,10 @@ import { By, type WebElement } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { parseEntry, serializeEntry, toLocalIso } from "../journal/entryFormat";
 import {
+  chooseMenuItem,
   delay,
   inPage,
-  programPid,
+  menuBarX,
   screenshot,
   startNimbrel,
   waitUntil,
@@ -110,10 +111,17 @@ describe("typing in the Write view", () => {
 // Records what reaches the page: the host's menu events and the Ctrl keys the page receives.
 const RECORD_INPUT = `async () => {
   const listening = window.__recorded !== undefined;
-  window.__recorded = { events: [], keys: [] };
+  window.__recorded = { events: [], keys: [], sentinels: 0 };
   if (listening) return;
   window.addEventListener("nimbrel-bridge-event", (event) => window.__recorded.events.push(event.detail.payload));
-  window.addEventListener("keydown", (event) => { if (event.ctrlKey && event.key !== "Control") window.__recorded.keys.push(event.key); }, true);
+  window.addEventListener("keydown", (event) => {
+    if (event.ctrlKey && event.key !== "Control") window.__recorded.keys.push(event.key);
+    else if (event.key === "Shift") window.__recorded.sentinels += 1;
+  }, true);
+}`;
+
+const AFTER_TWO_FRAMES = `async () => {
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 }`;
 
 describe("the shared chords and their menu items", () => {
@@ -147,24 +155,30 @@ describe("the shared chords and their menu items", () => {
   });
 
   const historyLength = () => inPage<number>(session, "async () => window.history.length");
-  const recorded = () => inPage<{ events: unknown[]; keys: string[] }>(session, "async () => window.__recorded");
+  const recorded = () =>
+    inPage<{ events: unknown[]; keys: string[]; sentinels: number }>(session, "async () => window.__recorded");
 
   // Each step must move to its view and add exactly one history entry.
   async function step(run: () => Promise<void>, selector: string) {
     const before = await historyLength();
+    const { sentinels } = await recorded();
     await run();
     await shown(session, selector);
-    // A second run would arrive right behind the first; give it the time to show.
-    await delay(300);
+    // A second run of the command would come through the window before a key pressed after it. A
+    // lone Shift does nothing in any view; once the page has it, and has painted twice more (the
+    // history entry is pushed by an effect after the render), every run has left its mark.
+    await xdotool(session, "key", "shift");
+    await waitUntil(async () => (await recorded()).sentinels > sentinels || undefined, "the Shift sent after the step");
+    await inPage(session, AFTER_TWO_FRAMES);
     expect(await historyLength()).toBe(before + 1);
   }
 
   const steps: Array<[chord: string, selector: string, menu: [x: number, downs: number], menuId: string]> = [
-    ["ctrl+2", ".timeline-view", [menuX.go, 2], "go-timeline"],
-    ["ctrl+3", ".nimbrel-view", [menuX.go, 3], "go-nimbrel"],
-    ["ctrl+1", ".reflection__period", [menuX.go, 1], "go-reflect"],
-    ["ctrl+comma", ".settings-view", [menuX.file, 2], "settings"],
-    ["ctrl+n", ".write-view", [menuX.file, 1], "new-entry"],
+    ["ctrl+2", ".timeline-view", [menuBarX.go, 2], "go-timeline"],
+    ["ctrl+3", ".nimbrel-view", [menuBarX.go, 3], "go-nimbrel"],
+    ["ctrl+1", ".reflection__period", [menuBarX.go, 1], "go-reflect"],
+    ["ctrl+comma", ".settings-view", [menuBarX.file, 2], "settings"],
+    ["ctrl+n", ".write-view", [menuBarX.file, 1], "new-entry"],
   ];
 
   it("runs each chord typed in the page once, without a menu event", async () => {
@@ -176,39 +190,13 @@ describe("the shared chords and their menu items", () => {
 
   it("runs each menu item once, as one menu event and no key", async () => {
     await inPage(session, RECORD_INPUT);
-    for (const [, selector, [x, downs]] of steps) await step(() => chooseMenuItem(session, x, downs), selector);
+    for (const [, selector, [x, downs]] of steps) await step(() => chooseMenuItem(session, x, downs, { revealMenuBar: true }), selector);
     const seen = await recorded();
     expect(seen.events).toEqual(steps.map(([, , , menuId]) => menuId));
     expect(seen.keys).toEqual([]);
     await screenshot(session, "write-after-menu");
   });
 });
-
-// The menu bar's submenus, at their places in the window: File, Edit, Go, Window, Help.
-const menuX = { file: 18, go: 100 };
-
-// Opens a submenu with a click and picks an item with the keyboard, which the open menu holds.
-async function chooseMenuItem(session: NimbrelSession, submenuX: number, downPresses: number): Promise<void> {
-  const id = await windowId(session);
-  const programWindows = async () =>
-    (await xdotool(session, "search", "--onlyvisible", "--pid", String(programPid(session))).catch(() => ""))
-      .split("\n")
-      .filter(Boolean);
-  const before = await programWindows();
-  // The menu bar steps aside while the user writes; Alt alone brings it back.
-  await xdotool(session, "key", "alt");
-  await xdotool(session, "mousemove", "--window", id, String(submenuX), "12", "click", "1");
-  const menu = await waitUntil(async () => {
-    const opened = (await programWindows()).filter((window) => !before.includes(window));
-    return opened.length > 0 ? opened : undefined;
-  }, "the menu to open");
-  for (let i = 0; i < downPresses; i++) await xdotool(session, "key", "Down");
-  await xdotool(session, "key", "Return");
-  await waitUntil(async () => {
-    const now = await programWindows();
-    return menu.every((window) => !now.includes(window)) || undefined;
-  }, "the menu to close");
-}
 
 // Root may write anywhere, so for root the folder is made immutable instead of read-only.
 function setWritable(folder: string, writable: boolean): void {

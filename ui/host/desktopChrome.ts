@@ -3,7 +3,17 @@
 // call at a time, in the order they happened.
 import { invoke } from "./bridge";
 
-const WRITE_CHROME_ATTRIBUTE = "data-write-chrome-hidden";
+// The writing views set this on the page's root element while their chrome steps aside; the
+// stylesheet fades the headers by it, and the native menu bar follows it.
+export const WRITE_CHROME_ATTRIBUTE = "data-write-chrome-hidden";
+
+export function hideWriteChrome(): void {
+  document.documentElement.setAttribute(WRITE_CHROME_ATTRIBUTE, "");
+}
+
+export function showWriteChrome(): void {
+  document.documentElement.removeAttribute(WRITE_CHROME_ATTRIBUTE);
+}
 
 let writeChromeHidden = false;
 let readerChromeHidden = false;

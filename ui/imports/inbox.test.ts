@@ -5,6 +5,7 @@ import { saveCaptureFolder } from "../host/folders";
 import { desktopHandle, type DirHandle } from "../host/storage";
 import { nodeFileCommands } from "../host/testing/nodeFileService";
 import { installNodeHost, type NodeHost } from "../host/testing/nodeHost";
+import { putFile } from "../host/testing/diskFiles";
 import { parseEntry, toLocalIso } from "../journal/entryFormat";
 import { createIndexWriter } from "../journal/indexWriter";
 import { readIndex, writeIndex, type EntryMeta } from "../journal/journalIndex";
@@ -65,8 +66,7 @@ afterEach(async () => {
 });
 
 async function put(path: string, content: string | Uint8Array): Promise<void> {
-  await fs.mkdir(dirname(path), { recursive: true });
-  await fs.writeFile(path, content);
+  await putFile(path, content);
 }
 
 async function entryTexts(): Promise<string[]> {

@@ -3,6 +3,7 @@ import { dirname, join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { desktopHandle, type DirHandle } from "../host/storage";
 import { installNodeHost, type NodeHost } from "../host/testing/nodeHost";
+import { putFile } from "../host/testing/diskFiles";
 import { parseEntry } from "../journal/entryFormat";
 import { createIndexWriter, type IndexWriter } from "../journal/indexWriter";
 import { readIndex, type EntryMeta } from "../journal/journalIndex";
@@ -39,9 +40,7 @@ function context(armed?: ArmedFlag): ImportFlowContext {
 }
 
 async function put(path: string, content: string, mtime?: Date): Promise<void> {
-  await fs.mkdir(dirname(path), { recursive: true });
-  await fs.writeFile(path, content);
-  if (mtime) await fs.utimes(path, mtime, mtime);
+  await putFile(path, content, mtime);
 }
 
 const source = () => join(dirname(host.root), "notes");

@@ -63,15 +63,22 @@ export function inferYear(month: number, day: number, now: Date): number {
   return new Date(year, month - 1, day).getTime() > now.getTime() ? year - 1 : year;
 }
 
+// One formatter for every caller: building one per call costs more than the rest of a timeline
+// card's render.
+const ENTRY_DATE_TIME = new Intl.DateTimeFormat("en-GB", {
+  weekday: "long",
+  day: "numeric",
+  month: "long",
+  year: "numeric",
+  hour: "2-digit",
+  minute: "2-digit",
+});
+
+// A timestamp that does not parse reads "Invalid Date", as the platform's own formatting shows it,
+// rather than throwing out of a render.
 export function formatEntryDateTime(timestamp: string): string {
-  return new Date(timestamp).toLocaleString("en-GB", {
-    weekday: "long",
-    day: "numeric",
-    month: "long",
-    year: "numeric",
-    hour: "2-digit",
-    minute: "2-digit",
-  });
+  const date = new Date(timestamp);
+  return Number.isNaN(date.getTime()) ? "Invalid Date" : ENTRY_DATE_TIME.format(date);
 }
 
 function tidy(text: string): string {

@@ -9,6 +9,7 @@ import {
   deletePhoto,
   entryBaseName,
   insertImageRefs,
+  namePendingPhotos,
   nextPhotoName,
   photoExtension,
   photoObjectUrl,
@@ -39,6 +40,13 @@ describe("photo names", () => {
     ["clipboard", "", "jpg"],
   ])("%j of type %j gets the extension %s", (name, type, ext) => {
     expect(photoExtension(new File([], name, { type }))).toBe(ext);
+  });
+
+  it("numbers a batch on from the names taken, each file keeping its own extension", () => {
+    const files = [new File([], "a.JPG"), new File([], "b.png"), new File([], "clipboard")];
+    const batch = namePendingPhotos(files, ["photo_003.jpg", "cover.png"]);
+    expect(batch.map((photo) => photo.filename)).toEqual(["photo_004.jpg", "photo_005.png", "photo_006.jpg"]);
+    expect(batch.map((photo) => photo.file)).toEqual(files);
   });
 
   it("strips only a final .md for the entry's folder", () => {

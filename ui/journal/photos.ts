@@ -125,6 +125,17 @@ export function photoExtension(file: File): string {
   return "jpg";
 }
 
+// Files added together take consecutive numbers after every name already taken, each seeing the
+// ones before it in the batch.
+export function namePendingPhotos(files: readonly File[], taken: readonly string[]): PendingPhoto[] {
+  const names = [...taken];
+  return files.map((file) => {
+    const filename = nextPhotoName(names, photoExtension(file));
+    names.push(filename);
+    return { file, filename };
+  });
+}
+
 export function insertImageRefs(body: string, selStart: number, selEnd: number, names: readonly string[]): BodyEdit {
   let before = body.slice(0, selStart);
   const after = body.slice(selEnd);

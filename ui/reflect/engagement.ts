@@ -82,6 +82,19 @@ export function updateSentenceRecord(
   return { ...store, sentences: withMember(store.sentences, key, next) };
 }
 
+// One change applied to the record of each sentence in turn, so that a sentence listed twice
+// counts twice.
+function updateEachSentence(
+  store: EngagementStore,
+  sentences: readonly string[],
+  change: (record: SentenceEngagement, sentence: string) => SentenceEngagement,
+  time?: string,
+): EngagementStore {
+  let next = store;
+  for (const sentence of sentences) next = updateSentenceRecord(next, sentence, (record) => change(record, sentence), time);
+  return next;
+}
+
 // Counts written by hand or by another program may be anything; what is no count counts as none.
 function count(value: unknown): number {
   return typeof value === "number" && Number.isFinite(value) && value > 0 ? value : 0;
@@ -111,37 +124,29 @@ export function applyRecordShown(
   time?: string,
   isResurfacing?: (sentence: string) => boolean,
 ): EngagementStore {
-  let next = store;
-  for (const sentence of sentences) {
-    next = updateSentenceRecord(
-      next,
-      sentence,
-      (record) => {
-        record.impressions = count(record.impressions) + 1;
-        if (time !== undefined) record.lastShownAt = time;
-        if (isResurfacing?.(sentence)) record.resurfaces = count(record.resurfaces) + 1;
-        return record;
-      },
-      time,
-    );
-  }
-  return next;
+  return updateEachSentence(
+    store,
+    sentences,
+    (record, sentence) => {
+      record.impressions = count(record.impressions) + 1;
+      if (time !== undefined) record.lastShownAt = time;
+      if (isResurfacing?.(sentence)) record.resurfaces = count(record.resurfaces) + 1;
+      return record;
+    },
+    time,
+  );
 }
 
 export function applyMarkOpened(store: EngagementStore, sentences: readonly string[], time?: string): EngagementStore {
-  let next = store;
-  for (const sentence of sentences) {
-    next = updateSentenceRecord(
-      next,
-      sentence,
-      (record) => {
-        record.opens = count(record.opens) + 1;
-        return record;
-      },
-      time,
-    );
-  }
-  return next;
+  return updateEachSentence(
+    store,
+    sentences,
+    (record) => {
+      record.opens = count(record.opens) + 1;
+      return record;
+    },
+    time,
+  );
 }
 
 function nonEmptyText(value: unknown): value is string {

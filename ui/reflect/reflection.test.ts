@@ -1,8 +1,9 @@
 import { promises as fs } from "node:fs";
-import { dirname, join } from "node:path";
+import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { desktopHandle, type DirHandle } from "../host/storage";
 import { installNodeHost, type NodeHost } from "../host/testing/nodeHost";
+import { putFile } from "../host/testing/diskFiles";
 import { entryFilename, serializeEntry, toLocalIso } from "../journal/entryFormat";
 import type { EntryMeta } from "../journal/journalIndex";
 import { writeReplayFile } from "../journal/replayFiles";
@@ -177,9 +178,7 @@ describe("buildReflection", () => {
       options.frontMatter === false
         ? body
         : serializeEntry({ id: `id-${serial}`, created, modified: created, source: "written", photos: [], body });
-    const path = join(host.root, "entries", filename);
-    await fs.mkdir(dirname(path), { recursive: true });
-    await fs.writeFile(path, text);
+    await putFile(join(host.root, "entries", filename), text);
     return { id: `id-${serial}`, filename, created, modified: created, source: "written", preview: "", hasPhotos: false };
   }
 

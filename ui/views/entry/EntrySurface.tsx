@@ -14,13 +14,13 @@ import type { FormatKind } from "../../editor/formatting";
 import { hasModKey } from "../../host/platform";
 import { nowLocalIso, serializeEntry, type Entry } from "../../journal/entryFormat";
 import { contextAtPoint, highlightAround, locateContext } from "../../journal/foldMap";
+import { formatEntryDateTime } from "../../journal/naturalDate";
 import { noteDefinitions, noteReferences, notesInOrder } from "../../journal/notes";
 import { patchEntryInIndex } from "../../journal/patchEntry";
 import {
   convertHeicToJpeg,
   deletePhoto,
-  nextPhotoName,
-  photoExtension,
+  namePendingPhotos,
   photoObjectUrl,
   referencedPhotos,
   removeImageRefs,
@@ -31,6 +31,8 @@ import { deleteReplays } from "../../journal/replayFiles";
 import { renderEntryHtml } from "../../reading/markdownRenderer";
 import { NotePeek, useNotePeek } from "../../reading/NotePeek";
 import { renderInlineNotes, renderTraditionalFootnotes } from "../../reading/noteRendering";
+import { MoreActionsMenu } from "../write/MoreActionsMenu";
+import { PhotoDrawer } from "../write/PhotoDrawer";
 import { inEntrySaveTurn, useAutosave } from "../write/useAutosave";
 import { deleteEntry, entryFilePlace, saveEntry, withoutWritten, withWrittenPhotos } from "./entryFiles";
 import type { EntryViewProps } from "./EntryView";
@@ -55,17 +57,6 @@ const FORMAT_COMMANDS: Record<string, FormatKind> = {
   "format.highlight": "highlight",
   "format.strike": "strike",
 };
-
-export function entryDateTimeLabel(timestamp: string): string {
-  return new Date(timestamp).toLocaleString("en-GB", {
-    weekday: "long",
-    day: "numeric",
-    month: "long",
-    year: "numeric",
-    hour: "2-digit",
-    minute: "2-digit",
-  });
-}
 
 function selectionIsEmpty(): boolean {
   const selection = window.getSelection();
@@ -335,11 +326,7 @@ export function EntrySurface(props: EntrySurfaceProps) {
         return;
       }
       const taken = [...entryRef.current.photos, ...pendingRef.current.map((photo) => photo.filename)];
-      const added = converted.map((file) => {
-        const filename = nextPhotoName(taken, photoExtension(file));
-        taken.push(filename);
-        return { file, filename };
-      });
+      const added = namePendingPhotos(converted, taken);
       for (const photo of added) bindRef.current?.recordPhoto(photo.filename);
       updatePending((current) => [...current, ...added]);
       if (place) writeAreaRef.current?.placeImageRefs(added.map((photo) => photo.filename));
@@ -488,7 +475,8 @@ export function EntrySurface(props: EntrySurfaceProps) {
 
   // ---- Keys and commands ---------------------------------------------------------------------
 
-  const live = useRef({
+  // What the window listeners below need of the latest render.
+  const liveState = {
     editing,
     menuOpen,
     dateEditing,
@@ -504,25 +492,10 @@ export function EntrySurface(props: EntrySurfaceProps) {
     leaveEdit,
     openChooser,
     showTopbar: reading.show,
-  });
+  };
+  const live = useRef(liveState);
   useLayoutEffect(() => {
-    live.current = {
-      editing,
-      menuOpen,
-      dateEditing,
-      lightbox,
-      pill,
-      drawerOpen,
-      hasReplays,
-      deleteEntryQuestion,
-      deleteReplaysQuestion,
-      onBack,
-      onWatchReplay,
-      enterEdit,
-      leaveEdit,
-      openChooser,
-      showTopbar: reading.show,
-    };
+    live.current = liveState;
   });
 
   useEffect(() => {
@@ -745,26 +718,9 @@ export function EntrySurface(props: EntrySurfaceProps) {
   );
 
   const menu = (
-    <div className="entry-view__topbar-menu">
-      <button
-        type="button"
-        className="entry-view__topbar-btn"
-        aria-label="More actions"
-        aria-haspopup="menu"
-        aria-expanded={menuOpen}
-        onClick={() => setMenuOpen((open) => !open)}
-      >
-        ⋯
-      </button>
-      {menuOpen && (
-        <>
-          <div className="entry-view__menu-backdrop" onClick={() => setMenuOpen(false)} />
-          <div className="entry-view__menu-list" role="menu">
-            {menuItems}
-          </div>
-        </>
-      )}
-    </div>
+    <MoreActionsMenu open={menuOpen} onToggle={() => setMenuOpen((open) => !open)} onClose={() => setMenuOpen(false)}>
+      {menuItems}
+    </MoreActionsMenu>
   );
 
   const question =
@@ -772,7 +728,7 @@ export function EntrySurface(props: EntrySurfaceProps) {
       <div className="entry-view__confirm-overlay">
         <div className="entry-view__confirm-pill">
           <div className="entry-view__delete-confirm">
-            <span className="entry-view__delete-msg">{`Delete entry from ${entryDateTimeLabel(entry.created)}?`}</span>
+            <span className="entry-view__delete-msg">{`Delete entry from ${formatEntryDateTime(entry.created)}?`}</span>
             <button
               type="button"
               className="entry-view__delete-btn entry-view__delete-btn--danger"
@@ -890,57 +846,17 @@ export function EntrySurface(props: EntrySurfaceProps) {
         </div>
         {fileInput}
         {drawerOpen && savedWithUrl.length + pendingWithUrl.length > 0 && (
-          <div className="photo-drawer">
-            <div className="photo-drawer__head">
-              <span className="photo-drawer__title">Photos</span>
-              <button type="button" className="photo-drawer__close" aria-label="Close photos" onClick={() => setDrawerOpen(false)}>
-                ×
-              </button>
-            </div>
-            <div className="photo-strip photo-strip--entry">
-              {savedWithUrl.map((name, at) => (
-                <div key={name} className="photo-strip__item">
-                  <img
-                    className="photo-strip__thumb photo-strip__thumb--placeable"
-                    src={savedUrls.get(name)}
-                    alt={`Photo ${at + 1}`}
-                    title="Place in text at the cursor"
-                    onClick={() => writeAreaRef.current?.placeImageRefs([name])}
-                  />
-                  {placed.has(name) && <span className="photo-strip__placed-badge" aria-label="Placed in text" />}
-                  <button
-                    type="button"
-                    className="photo-strip__remove"
-                    aria-label={`Remove photo ${at + 1}`}
-                    onClick={() => void removeSaved(name).catch((error: unknown) => console.error("Failed to remove photo:", error))}
-                  >
-                    ×
-                  </button>
-                </div>
-              ))}
-              {pendingWithUrl.map((photo, at) => (
-                <div key={photo.filename} className="photo-strip__item photo-strip__item--pending">
-                  <img
-                    className="photo-strip__thumb photo-strip__thumb--placeable"
-                    src={pendingUrls.get(photo)}
-                    alt={`Pending photo ${at + 1}`}
-                    title="Place in text at the cursor"
-                    onClick={() => writeAreaRef.current?.placeImageRefs([photo.filename])}
-                  />
-                  <span className="photo-strip__pending-badge" aria-label="Not yet saved" />
-                  {placed.has(photo.filename) && <span className="photo-strip__placed-badge" aria-label="Placed in text" />}
-                  <button
-                    type="button"
-                    className="photo-strip__remove"
-                    aria-label={`Remove pending photo ${at + 1}`}
-                    onClick={() => removePending(photo)}
-                  >
-                    ×
-                  </button>
-                </div>
-              ))}
-            </div>
-          </div>
+          <PhotoDrawer
+            saved={savedWithUrl.map((name) => ({ name, url: savedUrls.get(name) }))}
+            pending={pendingWithUrl.map((photo) => ({ photo, url: pendingUrls.get(photo) }))}
+            placed={placed}
+            stripClassName="photo-strip photo-strip--entry"
+            markPending
+            onPlace={(name) => writeAreaRef.current?.placeImageRefs([name])}
+            onRemoveSaved={(name) => void removeSaved(name).catch((error: unknown) => console.error("Failed to remove photo:", error))}
+            onRemovePending={removePending}
+            onClose={() => setDrawerOpen(false)}
+          />
         )}
         {question}
         {lightboxView}

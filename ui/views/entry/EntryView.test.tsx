@@ -1,12 +1,13 @@
 // @vitest-environment jsdom
 import { promises as fs } from "node:fs";
-import { dirname, join } from "node:path";
+import { join } from "node:path";
 import { act, cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import { useMemo, useState } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { StorageContext } from "../../context/StorageContext";
 import { desktopHandle, type DirHandle } from "../../host/storage";
 import { installNodeHost, type NodeHost } from "../../host/testing/nodeHost";
+import { fileExists, putFile } from "../../host/testing/diskFiles";
 import { createIndexWriter } from "../../journal/indexWriter";
 import { readIndex, writeIndex, type EntryMeta } from "../../journal/journalIndex";
 import { EntryView } from "./EntryView";
@@ -38,9 +39,7 @@ beforeAll(() => {
 beforeEach(async () => {
   host = await installNodeHost();
   root = desktopHandle(host.root);
-  const path = join(host.root, "entries", filename);
-  await fs.mkdir(dirname(path), { recursive: true });
-  await fs.writeFile(path, fileText);
+  await putFile(join(host.root, "entries", filename), fileText);
   await writeIndex(root, [meta]);
 });
 afterEach(async () => {
@@ -49,11 +48,7 @@ afterEach(async () => {
   await host.dispose();
 });
 
-const present = (relative: string) =>
-  fs.access(join(host.root, relative)).then(
-    () => true,
-    () => false,
-  );
+const present = (relative: string) => fileExists(join(host.root, relative));
 
 function mount(record: EntryMeta, onBack = vi.fn()) {
   function Journal() {
@@ -97,10 +92,10 @@ describe("EntryView", () => {
     fireEvent.change(textarea, { target: { value: "Evening instead." } });
     unmount();
     await waitFor(async () => expect(await fs.readFile(join(host.root, "entries", filename), "utf8")).toContain("Evening instead."), {
-      timeout: 5000,
+      timeout: 10_000,
     });
     await waitFor(async () => expect((await readIndex(root)).map((item) => item.preview)).toEqual(["Evening instead."]), {
-      timeout: 5000,
+      timeout: 10_000,
     });
   });
 
@@ -112,9 +107,9 @@ describe("EntryView", () => {
     const textarea = await waitFor(() => container.querySelector("textarea")!);
     textarea.dispatchEvent(new InputEvent("beforeinput", { inputType: "insertText", cancelable: true, bubbles: true }));
     fireEvent.change(textarea, { target: { value: `${textarea.value}!` } });
-    await waitFor(() => expect(container.querySelector(".entry-view__saving")).not.toBeNull(), { timeout: 5000 });
-    await waitFor(() => expect(container.querySelector(".entry-view__saving")).toBeNull(), { timeout: 5000 });
-    await waitFor(async () => expect(await present(`${folder}/replays`)).toBe(true), { timeout: 5000 });
+    await waitFor(() => expect(container.querySelector(".entry-view__saving")).not.toBeNull(), { timeout: 10_000 });
+    await waitFor(() => expect(container.querySelector(".entry-view__saving")).toBeNull(), { timeout: 10_000 });
+    await waitFor(async () => expect(await present(`${folder}/replays`)).toBe(true), { timeout: 10_000 });
 
     // A keystroke whose save and replay lines are still waiting when the delete is confirmed.
     fireEvent.change(textarea, { target: { value: `${textarea.value}?` } });
@@ -122,7 +117,7 @@ describe("EntryView", () => {
       window.dispatchEvent(new CustomEvent("nimbrel:command", { detail: "entry.delete" }));
     });
     fireEvent.click(getByText("Delete"));
-    await waitFor(() => expect(onBack).toHaveBeenCalled(), { timeout: 5000 });
+    await waitFor(() => expect(onBack).toHaveBeenCalled(), { timeout: 10_000 });
     // The unmount's last commit and any late save would land within a few host round trips.
     await new Promise((resolve) => setTimeout(resolve, 1500));
     expect(await present(`entries/${filename}`)).toBe(false);

@@ -1,9 +1,10 @@
 import { promises as fs } from "node:fs";
-import { dirname, join } from "node:path";
+import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { desktopHandle, type DirHandle } from "../../host/storage";
 import { nodeFileCommands } from "../../host/testing/nodeFileService";
 import { installNodeHost, type NodeHost } from "../../host/testing/nodeHost";
+import { fileExists, putFile } from "../../host/testing/diskFiles";
 import { parseEntry } from "../../journal/entryFormat";
 import { createIndexWriter, type IndexWriter } from "../../journal/indexWriter";
 import { readIndex, writeIndex, type EntryMeta } from "../../journal/journalIndex";
@@ -24,16 +25,11 @@ afterEach(async () => {
 });
 
 async function put(relative: string, text: string | Uint8Array): Promise<void> {
-  const path = join(host.root, relative);
-  await fs.mkdir(dirname(path), { recursive: true });
-  await fs.writeFile(path, text);
+  await putFile(join(host.root, relative), text);
 }
 
-async function exists(relative: string): Promise<boolean> {
-  return fs.access(join(host.root, relative)).then(
-    () => true,
-    () => false,
-  );
+function exists(relative: string): Promise<boolean> {
+  return fileExists(join(host.root, relative));
 }
 
 function record(filename: string, extra: Partial<EntryMeta> = {}): EntryMeta {

@@ -2,20 +2,14 @@
 // top, rests at the very bottom below the text, or when Alt is pressed and released alone. The
 // page's root element carries the state, which the stylesheet and the native menu bar follow.
 import { useEffect, useRef } from "react";
+import { hideWriteChrome, showWriteChrome, WRITE_CHROME_ATTRIBUTE } from "../../host/desktopChrome";
+import { useTypingHidesChrome } from "../write/useWriteChrome";
 
-export const WRITE_CHROME_ATTRIBUTE = "data-write-chrome-hidden";
+export { hideWriteChrome, showWriteChrome, WRITE_CHROME_ATTRIBUTE };
 export const BOTTOM_REVEAL_PX = 16;
 export const TEXT_BOTTOM_SLACK_PX = 8;
 const TOP_SHOW_PX = 56;
 const DWELL_MS = 350;
-
-export function hideWriteChrome(): void {
-  document.documentElement.setAttribute(WRITE_CHROME_ATTRIBUTE, "");
-}
-
-export function showWriteChrome(): void {
-  document.documentElement.removeAttribute(WRITE_CHROME_ATTRIBUTE);
-}
 
 function px(value: string): number {
   const n = parseFloat(value);
@@ -43,29 +37,16 @@ export function useWritingChrome({ active, menuOpen, dateEditing, renderLayer }:
     live.current = { menuOpen, dateEditing, renderLayer };
   });
 
+  useTypingHidesChrome(active);
+
   useEffect(() => {
     if (!active) return undefined;
     hideWriteChrome();
-    let altArmed = false;
     let dwell: number | null = null;
     let last = { x: 0, y: 0 };
     const cancelDwell = () => {
       if (dwell !== null) window.clearTimeout(dwell);
       dwell = null;
-    };
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === "Alt") {
-        altArmed = true;
-        return;
-      }
-      altArmed = false;
-      if (event.key !== "Escape") hideWriteChrome();
-    };
-    const onKeyUp = (event: KeyboardEvent) => {
-      if (event.key === "Alt" && altArmed) {
-        altArmed = false;
-        showWriteChrome();
-      }
     };
     const onInput = () => hideWriteChrome();
     const onPointer = (event: PointerEvent) => {
@@ -93,15 +74,11 @@ export function useWritingChrome({ active, menuOpen, dateEditing, renderLayer }:
         cancelDwell();
       }
     };
-    document.addEventListener("keydown", onKeyDown);
-    document.addEventListener("keyup", onKeyUp);
     document.addEventListener("input", onInput);
     document.addEventListener("pointermove", onPointer);
     document.addEventListener("pointerdown", onPointer);
     return () => {
       cancelDwell();
-      document.removeEventListener("keydown", onKeyDown);
-      document.removeEventListener("keyup", onKeyUp);
       document.removeEventListener("input", onInput);
       document.removeEventListener("pointermove", onPointer);
       document.removeEventListener("pointerdown", onPointer);

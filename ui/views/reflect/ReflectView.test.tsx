@@ -1,11 +1,12 @@
 // @vitest-environment jsdom
 import { promises as fs } from "node:fs";
-import { dirname, join } from "node:path";
+import { join } from "node:path";
 import { act, cleanup, configure, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { StorageContext } from "../../context/StorageContext";
 import { desktopHandle, type DirHandle } from "../../host/storage";
 import { installNodeHost, type NodeHost } from "../../host/testing/nodeHost";
+import { putFile } from "../../host/testing/diskFiles";
 import type { EntryMeta } from "../../journal/journalIndex";
 import type { Note } from "../../journal/notes";
 import type { Reflection } from "../../reflect/reflection";
@@ -84,9 +85,7 @@ afterEach(async () => {
 });
 
 async function put(relative: string, text: string): Promise<void> {
-  const path = join(host.root, relative);
-  await fs.mkdir(dirname(path), { recursive: true });
-  await fs.writeFile(path, text);
+  await putFile(join(host.root, relative), text);
 }
 
 async function engagementFile(): Promise<Record<string, Record<string, unknown>> | null> {

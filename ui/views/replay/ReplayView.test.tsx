@@ -1,11 +1,11 @@
 // @vitest-environment jsdom
-import { promises as fs } from "node:fs";
-import { dirname, join } from "node:path";
+import { join } from "node:path";
 import { cleanup, configure, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { StorageContext } from "../../context/StorageContext";
 import { desktopHandle, type DirHandle } from "../../host/storage";
 import { installNodeHost, type NodeHost } from "../../host/testing/nodeHost";
+import { putFile } from "../../host/testing/diskFiles";
 import { serializeEntry } from "../../journal/entryFormat";
 import type { EntryMeta } from "../../journal/journalIndex";
 import { encodeReplayLines, type ReplayEvent } from "../../journal/replayRecorder";
@@ -49,9 +49,7 @@ afterEach(async () => {
 });
 
 async function put(relative: string, text: string): Promise<void> {
-  const path = join(host.root, relative);
-  await fs.mkdir(dirname(path), { recursive: true });
-  await fs.writeFile(path, text);
+  await putFile(join(host.root, relative), text);
 }
 
 const metaLine = (initialText: string, startedAt = "2024-05-01T10:15:00.000+05:30"): ReplayEvent => ({

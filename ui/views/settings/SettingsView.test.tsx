@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { promises as fs } from "node:fs";
-import { dirname, join } from "node:path";
+import { join } from "node:path";
 import { act, cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import { useMemo, useState, type ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -8,6 +8,7 @@ import { StorageContext, type StorageContextValue } from "../../context/StorageC
 import { italicMarker } from "../../editor/formatting";
 import { desktopHandle, type DirHandle } from "../../host/storage";
 import { installNodeHost, type NodeHost } from "../../host/testing/nodeHost";
+import { putFile } from "../../host/testing/diskFiles";
 import { serializeEntry } from "../../journal/entryFormat";
 import { createIndexWriter } from "../../journal/indexWriter";
 import { makeEntryMeta, readIndex, writeIndex, type EntryMeta } from "../../journal/journalIndex";
@@ -32,9 +33,7 @@ afterEach(async () => {
 });
 
 async function put(relative: string, text: string): Promise<void> {
-  const path = join(host.root, relative);
-  await fs.mkdir(dirname(path), { recursive: true });
-  await fs.writeFile(path, text);
+  await putFile(join(host.root, relative), text);
 }
 
 function record(id: string, body = `Entry ${id}`, source = "written"): EntryMeta {

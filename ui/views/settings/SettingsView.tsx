@@ -352,20 +352,17 @@ export function SettingsView({ onFolderPicked, onShowDoc, updateCheckNonce, focu
             >
               Repair Day One text…
             </button>
-            <button
-              type="button"
-              className="settings-section__btn settings-section__btn--danger settings-section__space--3"
-              disabled={busy}
+            <DeleteImportedButton
+              kind="Day One"
+              count={dayOneCount}
+              armed={dayOneArmed}
+              busy={busy}
               onClick={() =>
                 runFlow(() =>
                   deleteDayOneEntries(flowContext(setImportStatus, { value: dayOneArmed, set: setDayOneArmed })),
                 )
               }
-            >
-              {dayOneArmed
-                ? `Confirm — delete ${dayOneCount} Day One entries?`
-                : `Delete ${dayOneCount} Day One entries…`}
-            </button>
+            />
           </>
         )}
         <StatusLine text={importStatus} />
@@ -385,20 +382,17 @@ export function SettingsView({ onFolderPicked, onShowDoc, updateCheckNonce, focu
           {busy ? "Importing…" : "Select folder…"}
         </button>
         {markdownCount > 0 && (
-          <button
-            type="button"
-            className="settings-section__btn settings-section__btn--danger settings-section__space--3"
-            disabled={busy}
+          <DeleteImportedButton
+            kind="markdown"
+            count={markdownCount}
+            armed={markdownArmed}
+            busy={busy}
             onClick={() =>
               runFlow(() =>
                 deleteMarkdownEntries(flowContext(setImportStatus, { value: markdownArmed, set: setMarkdownArmed })),
               )
             }
-          >
-            {markdownArmed
-              ? `Confirm — delete ${markdownCount} markdown entries?`
-              : `Delete ${markdownCount} markdown entries…`}
-          </button>
+          />
         )}
       </Section>
 
@@ -441,6 +435,22 @@ function Toggle({ label, checked, onChange }: { label: string; checked: boolean;
       <input type="checkbox" checked={checked} onChange={(event) => onChange(event.currentTarget.checked)} />
       <span className="settings-toggle__label">{label}</span>
     </label>
+  );
+}
+
+// Deleting what an import brought in takes two presses: the first arms the button (the flow
+// disarms it again after a while), the second deletes.
+function DeleteImportedButton(props: { kind: string; count: number; armed: boolean; busy: boolean; onClick: () => void }) {
+  const { kind, count } = props;
+  return (
+    <button
+      type="button"
+      className="settings-section__btn settings-section__btn--danger settings-section__space--3"
+      disabled={props.busy}
+      onClick={props.onClick}
+    >
+      {props.armed ? `Confirm — delete ${count} ${kind} entries?` : `Delete ${count} ${kind} entries…`}
+    </button>
   );
 }
 

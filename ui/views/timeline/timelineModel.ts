@@ -2,6 +2,7 @@
 // number of cards rendered in each feed and the list's scroll position stay as the user left them
 // for as long as the interface runs.
 import type { EntryMeta } from "../../journal/journalIndex";
+import { formatEntryDateTime } from "../../journal/naturalDate";
 
 export type TimelineFeed = "all" | "highlights";
 
@@ -70,17 +71,6 @@ export function clipPreview(preview: string): string {
   return preview.length > PREVIEW_CHARS ? `${preview.slice(0, PREVIEW_CHARS)}…` : preview;
 }
 
-// One formatter for every card: building one per call costs more than the rest of a card's render.
-const CARD_DATE = new Intl.DateTimeFormat("en-GB", {
-  weekday: "long",
-  day: "numeric",
-  month: "long",
-  year: "numeric",
-  hour: "2-digit",
-  minute: "2-digit",
-});
-
 export function formatCardDate(timestamp: string): string {
-  const date = new Date(timestamp);
-  return Number.isNaN(date.getTime()) ? "Invalid Date" : CARD_DATE.format(date);
+  return formatEntryDateTime(timestamp);
 }

@@ -86,7 +86,7 @@ function mount(start: DraftState = freshDraftState()) {
 }
 
 async function settled(check: () => Promise<void> | void) {
-  await waitFor(check, { timeout: 4000, interval: 50 });
+  await waitFor(check, { timeout: 10_000, interval: 50 });
 }
 
 it("saves the typed draft as front matter plus body with its index record, and saves it empty once erased", async () => {

@@ -16,8 +16,7 @@ import {
   convertHeicToJpeg,
   deletePhoto,
   entryBaseName,
-  nextPhotoName,
-  photoExtension,
+  namePendingPhotos,
   photoObjectUrl,
   readExifDate,
   referencedPhotos,
@@ -25,6 +24,8 @@ import {
   writePendingPhotos,
   type PendingPhoto,
 } from "../../journal/photos";
+import { MoreActionsMenu } from "./MoreActionsMenu";
+import { PhotoDrawer } from "./PhotoDrawer";
 import { AUTOSAVE_DELAY_MS, ensureJournalFolder, inEntrySaveTurn, useAutosave } from "./useAutosave";
 import { useWriteChrome } from "./useWriteChrome";
 
@@ -168,11 +169,7 @@ export function WriteView(props: WriteViewProps) {
       ...now.pendingPhotos.map((photo) => photo.filename),
       ...reservedNames.current,
     ];
-    const batch: PendingPhoto[] = [];
-    for (const file of files) {
-      const name = nextPhotoName([...existing, ...batch.map((photo) => photo.filename)], photoExtension(file));
-      batch.push({ file, filename: name });
-    }
+    const batch = namePendingPhotos(files, existing);
     reservedNames.current = [...reservedNames.current, ...batch.map((photo) => photo.filename)];
     for (const photo of batch) replayRef.current.recordPhoto(photo.filename);
     now.onPhotosAdded(batch);
@@ -393,41 +390,24 @@ export function WriteView(props: WriteViewProps) {
               !
             </span>
           )}
-          <div className="entry-view__topbar-menu">
-            <button
-              type="button"
-              className="entry-view__topbar-btn"
-              aria-label="More actions"
-              aria-haspopup="menu"
-              aria-expanded={menuOpen}
-              onClick={() => setMenuOpen((open) => !open)}
-            >
-              ⋯
+          <MoreActionsMenu open={menuOpen} onToggle={() => setMenuOpen((open) => !open)} onClose={() => setMenuOpen(false)}>
+            <button type="button" role="menuitem" onClick={openFileChooser}>
+              Add photos…
             </button>
-            {menuOpen && (
-              <>
-                <div className="entry-view__menu-backdrop" onClick={() => setMenuOpen(false)} />
-                <div className="entry-view__menu-list" role="menu">
-                  <button type="button" role="menuitem" onClick={openFileChooser}>
-                    Add photos…
-                  </button>
-                  {hasPhotos && (
-                    <button
-                      type="button"
-                      role="menuitem"
-                      onClick={() => {
-                        setMenuOpen(false);
-                        setDrawerOpen((open) => !open);
-                      }}
-                    >
-                      {drawerOpen ? "Hide photos" : `Photos (${photoCount})`}
-                    </button>
-                  )}
-                  <div className="entry-view__menu-note">ctrl+V pastes photos at the caret</div>
-                </div>
-              </>
+            {hasPhotos && (
+              <button
+                type="button"
+                role="menuitem"
+                onClick={() => {
+                  setMenuOpen(false);
+                  setDrawerOpen((open) => !open);
+                }}
+              >
+                {drawerOpen ? "Hide photos" : `Photos (${photoCount})`}
+              </button>
             )}
-          </div>
+            <div className="entry-view__menu-note">ctrl+V pastes photos at the caret</div>
+          </MoreActionsMenu>
         </div>
         <button
           type="button"
@@ -473,58 +453,15 @@ export function WriteView(props: WriteViewProps) {
         onChange={(event) => void onChosenFiles(event.currentTarget)}
       />
       {drawerOpen && hasPhotos && (
-        <div className="photo-drawer">
-          <div className="photo-drawer__head">
-            <span className="photo-drawer__title">Photos</span>
-            <button type="button" className="photo-drawer__close" aria-label="Close photos" onClick={() => setDrawerOpen(false)}>
-              ×
-            </button>
-          </div>
-          <div className="photo-strip">
-            {draft.photos.map((name, at) => (
-              <div className="photo-strip__item" key={`saved-${name}`}>
-                <img
-                  className="photo-strip__thumb photo-strip__thumb--placeable"
-                  src={savedUrls[at]}
-                  alt={`Photo ${at + 1}`}
-                  title="Place in text at the cursor"
-                  onClick={() => areaRef.current?.placeImageRefs([name])}
-                />
-                {placed.has(name) && <span className="photo-strip__placed-badge" aria-label="Placed in text" />}
-                <button
-                  type="button"
-                  className="photo-strip__remove"
-                  aria-label={`Remove photo ${at + 1}`}
-                  onClick={() => void removeSaved(name)}
-                >
-                  ×
-                </button>
-              </div>
-            ))}
-            {pendingPhotos.map((photo, at) => (
-              <div className="photo-strip__item photo-strip__item--pending" key={`pending-${photo.filename}`}>
-                <img
-                  className="photo-strip__thumb photo-strip__thumb--placeable"
-                  src={pendingUrls[at]}
-                  alt={`Pending photo ${at + 1}`}
-                  title="Place in text at the cursor"
-                  onClick={() => areaRef.current?.placeImageRefs([photo.filename])}
-                />
-                {placed.has(photo.filename) && (
-                  <span className="photo-strip__placed-badge" aria-label="Placed in text" />
-                )}
-                <button
-                  type="button"
-                  className="photo-strip__remove"
-                  aria-label={`Remove pending photo ${at + 1}`}
-                  onClick={() => removePending(photo)}
-                >
-                  ×
-                </button>
-              </div>
-            ))}
-          </div>
-        </div>
+        <PhotoDrawer
+          saved={draft.photos.map((name, at) => ({ name, url: savedUrls[at] }))}
+          pending={pendingPhotos.map((photo, at) => ({ photo, url: pendingUrls[at] }))}
+          placed={placed}
+          onPlace={(name) => areaRef.current?.placeImageRefs([name])}
+          onRemoveSaved={(name) => void removeSaved(name)}
+          onRemovePending={removePending}
+          onClose={() => setDrawerOpen(false)}
+        />
       )}
     </div>
   );

@@ -3,16 +3,41 @@
 // bar. Typing hides it; pressing and releasing Alt alone, pointing at the header, leaving the
 // editor or a command that needs the header brings it back.
 import { useCallback, useEffect, useMemo } from "react";
+import { hideWriteChrome, showWriteChrome, WRITE_CHROME_ATTRIBUTE } from "../../host/desktopChrome";
 
-export const WRITE_CHROME_ATTRIBUTE = "data-write-chrome-hidden";
+export { WRITE_CHROME_ATTRIBUTE };
 export const CHROME_IDLE_MS = 2200;
 
-function hideChrome(): void {
-  document.documentElement.setAttribute(WRITE_CHROME_ATTRIBUTE, "");
-}
-
-function showChrome(): void {
-  document.documentElement.removeAttribute(WRITE_CHROME_ATTRIBUTE);
+/**
+ * While `active`: any key but Escape hides the chrome, and Alt pressed and released alone (no
+ * other key between) brings it back. Leaving shows it, so no other view starts without it.
+ */
+export function useTypingHidesChrome(active: boolean): void {
+  useEffect(() => {
+    if (!active) return undefined;
+    let altArmed = false;
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key === "Alt") {
+        altArmed = true;
+        return;
+      }
+      altArmed = false;
+      if (event.key !== "Escape") hideWriteChrome();
+    };
+    const onKeyUp = (event: KeyboardEvent) => {
+      if (event.key === "Alt" && altArmed) {
+        altArmed = false;
+        showWriteChrome();
+      }
+    };
+    document.addEventListener("keydown", onKeyDown);
+    document.addEventListener("keyup", onKeyUp);
+    return () => {
+      document.removeEventListener("keydown", onKeyDown);
+      document.removeEventListener("keyup", onKeyUp);
+      showWriteChrome();
+    };
+  }, [active]);
 }
 
 export interface WriteChrome {
@@ -22,40 +47,16 @@ export interface WriteChrome {
 
 /** `overlayOpen`: a menu, drawer, offer or date input is open; the idle timer waits for it. */
 export function useWriteChrome(overlayOpen: boolean): WriteChrome {
-  const hide = useCallback(() => hideChrome(), []);
-  const show = useCallback(() => showChrome(), []);
+  const hide = useCallback(() => hideWriteChrome(), []);
+  const show = useCallback(() => showWriteChrome(), []);
 
-  // Typing anywhere hides; a lone Alt press and release shows.
-  useEffect(() => {
-    let altArmed = false;
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === "Alt") {
-        altArmed = true;
-        return;
-      }
-      altArmed = false;
-      if (event.key !== "Escape") hideChrome();
-    };
-    const onKeyUp = (event: KeyboardEvent) => {
-      if (event.key === "Alt" && altArmed) {
-        altArmed = false;
-        showChrome();
-      }
-    };
-    document.addEventListener("keydown", onKeyDown);
-    document.addEventListener("keyup", onKeyUp);
-    return () => {
-      document.removeEventListener("keydown", onKeyDown);
-      document.removeEventListener("keyup", onKeyUp);
-      showChrome();
-    };
-  }, []);
+  useTypingHidesChrome(true);
 
   // Left alone with nothing open, the chrome hides after a while; the first sign of the user
   // (a key, a press, an input) cancels that until the next time everything closes.
   useEffect(() => {
     if (overlayOpen) return undefined;
-    const timer = window.setTimeout(hideChrome, CHROME_IDLE_MS);
+    const timer = window.setTimeout(hideWriteChrome, CHROME_IDLE_MS);
     const cancel = () => {
       window.clearTimeout(timer);
       stopListening();
