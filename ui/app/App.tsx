@@ -4,21 +4,20 @@
 // back through callbacks; commands from the palette, the chords and the native menu all end in
 // `runCommand`.
 import { PenLine } from "lucide-react";
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+// The catalogue and its dispatch straight from their module: the palette and the document overlay
+// beside them in the command layer are fetched only when first opened (./lazyScreens).
 import {
-  DocOverlay,
-  Prompter,
   commandForMenu,
   dispatchCommand,
   handleChordKeydown,
-  isHelpDocId,
   type AppearanceChoice,
   type CommandActions,
   type CommandContext,
   type HelpDocId,
   type SettingsSectionId,
   type ViewId,
-} from "../commands";
+} from "../commands/commands";
 import { StorageContext, type StorageContextValue } from "../context/StorageContext";
 import { CaretDebugOverlay } from "../editor/CaretDebugOverlay";
 import { listen } from "../host/bridge";
@@ -55,20 +54,29 @@ import {
   type NotesView,
 } from "../preferences/preferences";
 import { isReflectEngagementOn, REFLECT_ENGAGEMENT_KEY } from "../reflect/engagement";
-import { buildReflection, loadStandoutScript, type Reflection, type ReflectionBundle } from "../reflect/reflection";
+import type { Reflection, ReflectionBundle } from "../reflect/reflection";
 import type { TypingScript } from "../replay/typingScript";
-import { EntryView } from "../views/entry/EntryView";
 import type { EntrySurfaceState } from "../views/entry/entryTypes";
-import { NimbrelView } from "../views/rediscovery/NimbrelView";
-import { ReflectView, type LineNotesAnswer } from "../views/reflect/ReflectView";
-import { ONBOARDED_REPLAY_KEY, ReplayOnboarding } from "../views/replay/ReplayOnboarding";
-import { ReplayView } from "../views/replay/ReplayView";
-import { SettingsView, type SettingsFocus } from "../views/settings/SettingsView";
+import type { LineNotesAnswer } from "../views/reflect/ReflectView";
+import type { SettingsFocus } from "../views/settings/SettingsView";
 import { FolderSetup } from "../views/setup/FolderSetup";
-import { TimelineView } from "../views/timeline/TimelineView";
 import { draftHasContent, freshDraftState, withPhotosSaved, type DraftState } from "../views/write/draftState";
 import { WriteView } from "../views/write/WriteView";
 import { unlistedEntryRecords } from "./adoptUnlistedEntries";
+import {
+  Documents,
+  Entry,
+  loadReflection,
+  Onboarding,
+  onboardedReplayKey,
+  Palette,
+  preloadScreens,
+  Rediscovery,
+  Reflect,
+  Replay,
+  Settings,
+  Timeline,
+} from "./lazyScreens";
 import { useNotice } from "./useNotice";
 
 export type AppPhase = "loading" | "setup" | "index-error" | "ready";
@@ -91,6 +99,19 @@ interface HeldReflection {
   reflection: Reflection;
   isHighlighted: (sentence: string) => boolean;
   notesOf: (sentence: string) => Note[];
+}
+
+// The help documents' ids, checked here without their texts, which come with the overlay.
+const HELP_DOC_IDS = {
+  manual: true,
+  capture: true,
+  eula: true,
+  privacy: true,
+  notices: true,
+} as const satisfies Record<HelpDocId, true>;
+
+function isHelpDocId(value: string): value is HelpDocId {
+  return Object.prototype.hasOwnProperty.call(HELP_DOC_IDS, value);
 }
 
 function failureText(error: unknown): string {
@@ -266,15 +287,19 @@ export function App() {
       });
       setIndex(writer.current());
 
+      // Reflect is shown as soon as its reflection is built: its view comes meanwhile.
+      void Reflect.preload();
+      let reflect: Awaited<ReturnType<typeof loadReflection>> | null = null;
       let bundle: ReflectionBundle | null = null;
       try {
-        bundle = await buildReflection(folder, writer.current());
+        reflect = await loadReflection();
+        bundle = await reflect.buildReflection(folder, writer.current());
       } catch (error) {
         console.error("[reflect] could not build a reflection", error);
       }
       if (isCancelled()) return;
-      if (bundle) {
-        const script = await loadStandoutScript(folder, writer.current(), bundle.reflection);
+      if (reflect && bundle) {
+        const script = await reflect.loadStandoutScript(folder, writer.current(), bundle.reflection);
         if (isCancelled()) return;
         adoptReflection(bundle, script);
         if (navigations.current === navigationsAtStart) show("reflection");
@@ -312,6 +337,8 @@ export function App() {
 
   const connectFolder = useCallback(
     async (folder: DirHandle): Promise<void> => {
+      // The replay onboarding follows a first connection: it comes while the journal opens.
+      void Onboarding.preload();
       await saveRootFolder(folder);
       try {
         await openJournal(folder, () => false);
@@ -322,9 +349,10 @@ export function App() {
         }
         throw error;
       }
+      const onboardedKey = await onboardedReplayKey();
       let onboarded: string | null = null;
       try {
-        onboarded = window.localStorage.getItem(ONBOARDED_REPLAY_KEY);
+        onboarded = window.localStorage.getItem(onboardedKey);
       } catch {
         onboarded = null;
       }
@@ -410,6 +438,19 @@ export function App() {
     window.history.pushState({ view } satisfies HistoryState, "");
   }, [phase, view]);
 
+  // Once a journal is open and its first view painted, the other views come in the background.
+  useEffect(() => {
+    if (phase !== "ready") return undefined;
+    let timer = 0;
+    const frame = window.requestAnimationFrame(() => {
+      timer = window.setTimeout(() => void preloadScreens(), 0);
+    });
+    return () => {
+      window.cancelAnimationFrame(frame);
+      window.clearTimeout(timer);
+    };
+  }, [phase]);
+
   // ---- Draft and navigation -----------------------------------------------------------------
 
   const installDraft = useCallback((body = "") => setDraftState(freshDraftState(body)), []);
@@ -451,9 +492,11 @@ export function App() {
         const state = live.current;
         if (!state.held) {
           const navigationsAtStart = navigations.current;
+          void Reflect.preload();
           let bundle: ReflectionBundle | null = null;
           if (state.root && writerRef.current) {
             try {
+              const { buildReflection } = await loadReflection();
               bundle = await buildReflection(state.root, writerRef.current.current());
             } catch (error) {
               console.error("[reflect] could not build a reflection", error);
@@ -827,7 +870,11 @@ export function App() {
 
   // ---- Screens ---------------------------------------------------------------------------------
 
-  const docOverlay = openDocId !== null && <DocOverlay doc={openDocId} onClose={() => setOpenDocId(null)} />;
+  const docOverlay = openDocId !== null && (
+    <Suspense fallback={null}>
+      <Documents.View doc={openDocId} onClose={() => setOpenDocId(null)} />
+    </Suspense>
+  );
   const showDoc = (doc: string) => {
     if (isHelpDocId(doc)) setOpenDocId(doc);
   };
@@ -908,10 +955,10 @@ export function App() {
       />
     );
   } else if (view === "timeline") {
-    main = <TimelineView onSelectEntry={(meta, flash) => openEntry(meta, flash)} onNewEntry={newEntry} />;
+    main = <Timeline.View onSelectEntry={(meta, flash) => openEntry(meta, flash)} onNewEntry={newEntry} />;
   } else if (view === "entry" && entryMeta) {
     main = (
-      <EntryView
+      <Entry.View
         key={entryMeta.id}
         meta={entryMeta}
         onBack={() => void go(entryOrigin)}
@@ -923,12 +970,12 @@ export function App() {
       />
     );
   } else if (view === "nimbrel") {
-    main = <NimbrelView onSelectEntry={(meta) => openEntry(meta)} />;
+    main = <Rediscovery.View onSelectEntry={(meta) => openEntry(meta)} />;
   } else if (view === "replay" && replayTarget) {
-    main = <ReplayView meta={replayTarget.meta} onBack={closeReplay} targetSentence={replayTarget.sentence} />;
+    main = <Replay.View meta={replayTarget.meta} onBack={closeReplay} targetSentence={replayTarget.sentence} />;
   } else if (view === "reflection" && held) {
     main = (
-      <ReflectView
+      <Reflect.View
         reflection={held.reflection}
         skipAnimations={skipAnimations}
         standoutScript={standoutScript}
@@ -949,7 +996,7 @@ export function App() {
     );
   } else if (view === "settings") {
     main = (
-      <SettingsView
+      <Settings.View
         onFolderPicked={connectFolder}
         onShowDoc={showDoc}
         updateCheckNonce={updateCheckNonce}
@@ -963,14 +1010,24 @@ export function App() {
   return (
     <StorageContext.Provider value={storage}>
       <div className="app">
-        <main className="app__main">{main}</main>
+        <main className="app__main">
+          <Suspense fallback={null}>{main}</Suspense>
+        </main>
         {penShown && (
           <button type="button" className="app__fab" aria-label="New entry" title="New entry" onClick={newEntry}>
             <PenLine size={22} strokeWidth={1.75} />
           </button>
         )}
-        {onboardingShown && <ReplayOnboarding onDone={() => setOnboardingShown(false)} />}
-        {paletteOpen && <Prompter ctx={commandContextOf(snapshot)} actions={actions} onClose={() => setPaletteOpen(false)} />}
+        {onboardingShown && (
+          <Suspense fallback={null}>
+            <Onboarding.View onDone={() => setOnboardingShown(false)} />
+          </Suspense>
+        )}
+        {paletteOpen && (
+          <Suspense fallback={null}>
+            <Palette.View ctx={commandContextOf(snapshot)} actions={actions} onClose={() => setPaletteOpen(false)} />
+          </Suspense>
+        )}
         {notice && (
           <div key={notice.nonce} className={`app__notice${notice.leaving ? " app__notice--leaving" : ""}`} role="status">
             {notice.text}

@@ -1,6 +1,5 @@
 // An entry's photos: files in the entry's own folder entries/<YYYY>/<name>/, listed in its front
 // matter and placed in the body as Markdown image references whose target is the bare file name.
-import exifr from "exifr";
 import type { BodyEdit } from "./foldMap";
 import { ensureDir, openDir, readBlob, removeDir, removeFile, writeBlob, type DirHandle } from "../host/storage";
 import { heicToJpeg } from "./heicConversion";
@@ -37,6 +36,8 @@ const DATE_TIME = 0x0132;
 
 export async function readExifDate(file: File): Promise<Date | null> {
   try {
+    // The reader comes with the first photo, not with the first screen.
+    const { default: exifr } = await import("exifr");
     const tags: Record<number, unknown> | undefined = await exifr.parse(await file.arrayBuffer(), {
       ifd0: { pick: [DATE_TIME] },
       exif: { pick: [DATE_TIME_ORIGINAL, DATE_TIME_DIGITIZED] },
