@@ -114,6 +114,15 @@ function isHelpDocId(value: string): value is HelpDocId {
   return Object.prototype.hasOwnProperty.call(HELP_DOC_IDS, value);
 }
 
+// Refreshes the list from the index file when it can.
+async function reloadQuietly(writer: IndexWriter | null): Promise<void> {
+  try {
+    await writer?.reload();
+  } catch {
+    // The list stays as it was.
+  }
+}
+
 function failureText(error: unknown): string {
   if (error instanceof Error && error.message) return error.message;
   if (typeof error === "string" && error !== "") return error;
@@ -366,13 +375,7 @@ export function App() {
   const indexOperations = useMemo(
     () =>
       writer && {
-        reloadIndex: async () => {
-          try {
-            await writer.reload();
-          } catch {
-            // The list stays as it was.
-          }
-        },
+        reloadIndex: () => reloadQuietly(writer),
         updateIndex: (change: IndexChange) => writer.update(change),
       },
     [writer],
@@ -383,13 +386,7 @@ export function App() {
     [root, index, indexOperations],
   );
 
-  const reloadIndex = useCallback(async () => {
-    try {
-      await writerRef.current?.reload();
-    } catch {
-      // The list stays as it was.
-    }
-  }, []);
+  const reloadIndex = useCallback(() => reloadQuietly(writerRef.current), []);
 
   // The highlight fill: records written before the index kept highlights get them, from their
   // files, a moment after the journal opens. The list can change meanwhile, so the result is

@@ -134,7 +134,7 @@ export function isCommandAvailable(command: Command, ctx: CommandContext): boole
 
 /** The palette's filter: every word of the query appears somewhere in the title and verbs. */
 export function commandMatches(command: Command, query: string): boolean {
-  const haystack = `${command.title} ${command.verbs ?? ""}`.toLowerCase();
+  const haystack = `${command.title} ${command.verbs}`.toLowerCase();
   return query
     .toLowerCase()
     .split(/\s+/)

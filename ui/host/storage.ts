@@ -212,7 +212,8 @@ async function scanFolder(path: string, prefix: string, found: ScannedMarkdownFi
   }
 }
 
-async function modificationTime(path: string): Promise<number> {
+/** A file's modification time in ms, or now when the host cannot tell. */
+export async function modificationTime(path: string): Promise<number> {
   try {
     const info = await hostFs.stat(path);
     if (typeof info.mtime === "number" && Number.isFinite(info.mtime)) return info.mtime;

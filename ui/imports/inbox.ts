@@ -2,7 +2,7 @@
 // kept elsewhere, become entries; each consumed file moves into "archive/" beside it.
 import { loadCaptureFolder } from "../host/folders";
 import * as hostFs from "../host/hostFs";
-import { ensureDir, joinPath, listFiles, readText, writeText, type DirHandle } from "../host/storage";
+import { ensureDir, isAddressableName, joinPath, listFiles, readText, writeText, type DirHandle } from "../host/storage";
 import { dateFromFilename, entryYear, newId, nowLocalIso, serializeEntry, type Entry } from "../journal/entryFormat";
 import type { IndexChange } from "../journal/indexWriter";
 import { ENTRIES_DIR, freeEntryFilename, makeEntryMeta, type EntryMeta } from "../journal/journalIndex";
@@ -47,12 +47,6 @@ export function captureFolderRefusal(root: DirHandle, folder: DirHandle): string
   return inside ? CAPTURE_INSIDE_JOURNAL_MESSAGE : null;
 }
 
-function checkedName(name: string): string {
-  if (name === "" || name === "." || name === ".." || name.includes("/") || name.includes("\\")) {
-    throw new Error(`Refused file name ${JSON.stringify(name)}`);
-  }
-  return name;
-}
 
 function numberedName(name: string, k: number): string {
   const dot = name.lastIndexOf(".");
@@ -65,7 +59,8 @@ function numberedName(name: string, k: number): string {
  * mark, invalid sequences or the original line ends).
  */
 export async function archiveCaptureFile(folder: DirHandle, name: string): Promise<void> {
-  checkedName(name);
+  // The rename goes to the host directly, past the backend's own name checks.
+  if (!isAddressableName(name)) throw new Error(`Refused file name ${JSON.stringify(name)}`);
   const archive = await ensureDir(folder, ARCHIVE_DIR);
   const taken = new Set(await listFiles(archive));
   let target = name;

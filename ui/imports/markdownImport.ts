@@ -49,7 +49,7 @@ export async function importMarkdownFolder(context: ImportFlowContext): Promise<
       const file = files[i];
       try {
         const body = stripFrontMatter(file.text);
-        if (body.trim() === "") {
+        if (body === "") {
           skipped++;
           continue;
         }

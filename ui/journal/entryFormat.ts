@@ -176,10 +176,6 @@ export interface EntryIdentity {
   modified: string;
 }
 
-export function hasFrontMatter(text: string): boolean {
-  return splitFrontMatter(text) !== null;
-}
-
 /**
  * Parses an entry file that the index already lists. A file without front matter (or whose front
  * matter lacks an id or a date) would otherwise get a fresh random id and the current time at

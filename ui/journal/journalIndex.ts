@@ -7,6 +7,7 @@ import {
   isAddressableName,
   joinPath,
   listFiles,
+  modificationTime,
   openDir,
   readText,
   scanMarkdown,
@@ -292,16 +293,6 @@ async function readYearFiles(entriesDir: DirHandle, readsAtOnce: number): Promis
       next = wanted.length;
     },
   };
-}
-
-async function modificationTime(path: string): Promise<number> {
-  try {
-    const info = await hostFs.stat(path);
-    if (typeof info.mtime === "number" && Number.isFinite(info.mtime)) return info.mtime;
-  } catch {
-    // A file read a moment ago is as good as new.
-  }
-  return Date.now();
 }
 
 /** Every Markdown file under `entries` read one after another, as the storage backend's scan does. */

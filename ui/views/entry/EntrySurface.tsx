@@ -11,6 +11,7 @@ import { textareaOffsetAtPoint } from "../../editor/textareaOffsetAtPoint";
 import { BoundReplayRecorder, type ReplayBinding } from "../../editor/useReplayRecorder";
 import { WriteArea, type WriteAreaHandle } from "../../editor/WriteArea";
 import type { FormatKind } from "../../editor/formatting";
+import { showWriteChrome } from "../../host/desktopChrome";
 import { hasModKey } from "../../host/platform";
 import { nowLocalIso, serializeEntry, type Entry } from "../../journal/entryFormat";
 import { contextAtPoint, highlightAround, locateContext } from "../../journal/foldMap";
@@ -39,7 +40,7 @@ import type { EntryViewProps } from "./EntryView";
 import type { ClickPlacement, HighlightPill } from "./entryTypes";
 import { applyPillEdit, findSentence, flashFound, pillForSelection } from "./readingAnchors";
 import { useReadingChrome } from "./useReadingChrome";
-import { showWriteChrome, useWritingChrome } from "./useWritingChrome";
+import { useWritingChrome } from "./useWritingChrome";
 
 export interface EntrySurfaceProps extends EntryViewProps {
   notesView: "inline" | "traditional";
@@ -73,7 +74,7 @@ function cssEscape(value: string): string {
 
 export function EntrySurface(props: EntrySurfaceProps) {
   const { meta, onBack, onWatchReplay, flashSentence, onFlashHandled, onSurfaceState, notesView } = props;
-  const { root, reloadIndex, updateIndex } = useStorage();
+  const { root, updateIndex } = useStorage();
   const { year, base } = entryFilePlace(meta.filename);
   const saveKey = meta.filename;
 
@@ -152,9 +153,8 @@ export function EntrySurface(props: EntrySurfaceProps) {
       updateEntry((current) => withWrittenPhotos(current, result.written));
       updatePending((current) => withoutWritten(current, result.written));
     }
-    await reloadIndex();
     await bindRef.current?.flush();
-  }, [root, updateIndex, reloadIndex, updateEntry, updatePending]);
+  }, [root, updateIndex, updateEntry, updatePending]);
 
   const saveNow = useCallback(() => inEntrySaveTurn(saveKey, writeNewest), [saveKey, writeNewest]);
   const autosave = useAutosave(saveNow, [entry.body, entry.modified, pending.length]);
@@ -222,13 +222,15 @@ export function EntrySurface(props: EntrySurfaceProps) {
 
   // ---- Derived -------------------------------------------------------------------------------
 
+  // Only the reading surface shows it: while editing, a keystroke must not render the whole entry.
   const html = useMemo(() => {
+    if (editing) return "";
     const addresses = new Map<string, string>(savedUrls);
     for (const [photo, url] of pendingUrls) addresses.set(photo.filename, url);
     const rendered = renderEntryHtml(resolveImageTargets(entry.body, addresses));
     const notes = notesInOrder(entry.body);
     return notesView === "traditional" ? renderTraditionalFootnotes(rendered, notes) : renderInlineNotes(rendered, notes);
-  }, [entry.body, savedUrls, pendingUrls, notesView]);
+  }, [editing, entry.body, savedUrls, pendingUrls, notesView]);
 
   const hasNotes = useMemo(() => noteReferences(entry.body).length > 0, [entry.body]);
   const photoCount = entry.photos.length + pending.length;
@@ -378,7 +380,6 @@ export function EntrySurface(props: EntrySurfaceProps) {
     try {
       await bindRef.current?.commit("unmount");
       await inEntrySaveTurn(saveKey, () => deleteEntry(root, updateIndex, metaRef.current));
-      await reloadIndex();
       onBack();
     } catch (error) {
       console.error("Delete failed:", error);
@@ -412,16 +413,13 @@ export function EntrySurface(props: EntrySurfaceProps) {
     try {
       // Pending edits are written first, so the change applies to the text on screen and no
       // unsaved edit is lost under it.
-      const changed = await inEntrySaveTurn(saveKey, async () => {
+      await inEntrySaveTurn(saveKey, async () => {
         await writeNewest();
         const next = applyPillEdit(entryRef.current.body, target);
-        if (next === null) return false;
+        if (next === null) return;
         const result = await patchEntryInIndex(root, updateIndex, metaRef.current, () => next);
-        if (!result) return false;
-        updateEntry((current) => ({ ...current, body: result.body, modified: nowLocalIso() }));
-        return true;
+        if (result) updateEntry((current) => ({ ...current, body: result.body, modified: nowLocalIso() }));
       });
-      if (changed) await reloadIndex();
     } catch (error) {
       console.error("Failed to save highlight:", error);
     }

@@ -57,12 +57,8 @@ export async function saveEntry(
 ): Promise<SavedEntry> {
   const { year, name, base } = entryFilePlace(meta.filename);
   const written = [...pending];
-  let saved = entry;
-  if (written.length > 0) {
-    await writePendingPhotos(root, year, base, written);
-    const names = written.map((photo) => photo.filename).filter((n) => !entry.photos.includes(n));
-    saved = { ...entry, photos: [...entry.photos, ...names] };
-  }
+  if (written.length > 0) await writePendingPhotos(root, year, base, written);
+  const saved = withWrittenPhotos(entry, written);
   const folder = await ensureDir(root, "entries", year);
   await writeText(folder, name, serializeEntry(saved));
   await updateIndex(upsertEntryRecord(saved, meta.filename));

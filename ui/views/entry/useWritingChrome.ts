@@ -2,10 +2,9 @@
 // top, rests at the very bottom below the text, or when Alt is pressed and released alone. The
 // page's root element carries the state, which the stylesheet and the native menu bar follow.
 import { useEffect, useRef } from "react";
-import { hideWriteChrome, showWriteChrome, WRITE_CHROME_ATTRIBUTE } from "../../host/desktopChrome";
+import { hideWriteChrome, showWriteChrome } from "../../host/desktopChrome";
 import { useTypingHidesChrome } from "../write/useWriteChrome";
 
-export { hideWriteChrome, showWriteChrome, WRITE_CHROME_ATTRIBUTE };
 export const BOTTOM_REVEAL_PX = 16;
 export const TEXT_BOTTOM_SLACK_PX = 8;
 const TOP_SHOW_PX = 56;

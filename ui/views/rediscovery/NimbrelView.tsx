@@ -6,7 +6,7 @@ import { ensureDir, readText } from "../../host/storage";
 import { parseEntry } from "../../journal/entryFormat";
 import type { EntryMeta } from "../../journal/journalIndex";
 import { photoObjectUrl } from "../../journal/photos";
-import { entryLocation } from "../../journal/replayFiles";
+import { entryFilePlace } from "../entry/entryFiles";
 import { formatSlideDate, rediscoveryCandidates, yearsAgoLabel } from "./rediscoveryModel";
 
 export interface NimbrelViewProps {
@@ -97,9 +97,9 @@ export function NimbrelView({ onSelectEntry }: NimbrelViewProps) {
     };
     void (async () => {
       try {
-        const { year, base } = entryLocation(recordFile);
+        const { year, name, base } = entryFilePlace(recordFile);
         const folder = await ensureDir(root, "entries", year);
-        const entry = parseEntry(await readText(folder, recordFile.slice(year.length + 1)));
+        const entry = parseEntry(await readText(folder, name));
         settle(entry.photos.length === 0 ? "" : await photoObjectUrl(root, year, base, entry.photos[0]));
       } catch {
         settle("");

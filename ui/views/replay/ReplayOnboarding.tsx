@@ -1,4 +1,5 @@
 import { RECORD_REPLAY_KEY } from "../../journal/replayRecorder";
+import { writePreference } from "../../preferences/preferences";
 
 export const ONBOARDED_REPLAY_KEY = "nimbrel:onboarded-replay";
 
@@ -7,17 +8,9 @@ export interface ReplayOnboardingProps {
 }
 
 // Without local storage the card only comes back next time; the choice still closes it.
-function store(key: string, value: string): void {
-  try {
-    localStorage.setItem(key, value);
-  } catch {
-    // ignored, see above
-  }
-}
-
 function storeChoice(record: boolean): void {
-  store(RECORD_REPLAY_KEY, record ? "on" : "off");
-  store(ONBOARDED_REPLAY_KEY, "1");
+  writePreference(RECORD_REPLAY_KEY, record ? "on" : "off");
+  writePreference(ONBOARDED_REPLAY_KEY, "1");
 }
 
 /** The first-run card that asks whether the act of writing may be recorded at all. */

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from "react";
 import { ChevronLeft, Pause, Play, RotateCcw, SkipBack, SkipForward } from "lucide-react";
 import { useStorage } from "../../context/StorageContext";
 import { keepCaretVisible } from "../../editor/caretGeometry";
@@ -165,6 +165,13 @@ export function ReplayView({ meta, onBack, startAtMs, targetSentence }: ReplayVi
   }, [speed, skipPauses, playThrough]);
 
   const timeline = loaded.phase === "ready" ? loaded.timeline : null;
+  // Playback renders on every animation frame; the labels only change with the timeline, and each
+  // locale formatting builds a formatter of its own.
+  const labels = useMemo(
+    () => timeline?.segments.map((segment) => sessionLabel(segment.kind, segment.startedAt)) ?? [],
+    [timeline],
+  );
+  const dateText = useMemo(() => formatReplayDate(meta.created), [meta.created]);
 
   // The clock: one pending wait at a time; each wake takes every step that is due. What it reached
   // is painted once per animation frame, however many keystrokes a frame covers at 16x.
@@ -239,7 +246,7 @@ export function ReplayView({ meta, onBack, startAtMs, targetSentence }: ReplayVi
         <ChevronLeft size={18} strokeWidth={1.75} />
       </button>
       <time className="replay-view__date" dateTime={meta.created} {...DRAG_REGION}>
-        {formatReplayDate(meta.created)}
+        {dateText}
       </time>
       <div className="replay-view__topbar-spacer" />
     </div>
@@ -260,7 +267,6 @@ export function ReplayView({ meta, onBack, startAtMs, targetSentence }: ReplayVi
   const atEnd = isTimelineEnd(timeline, position);
   const atMs = positionMs(timeline, position);
   const fraction = (ms: number): string => `${timeline.totalMs > 0 ? (ms / timeline.totalMs) * 100 : 0}%`;
-  const segment = segments[position.seg];
 
   const onPlay = (): void => {
     if (playing) {
@@ -372,7 +378,7 @@ export function ReplayView({ meta, onBack, startAtMs, targetSentence }: ReplayVi
         )}
       </div>
       <div className="replay-view__strip">
-        <div className="replay-view__strip-label">{segment ? sessionLabel(segment.kind, segment.startedAt) : ""}</div>
+        <div className="replay-view__strip-label">{labels[position.seg] ?? ""}</div>
         <div
           className="replay-view__track"
           role="slider"
@@ -384,12 +390,12 @@ export function ReplayView({ meta, onBack, startAtMs, targetSentence }: ReplayVi
           onClick={onTrackClick}
         >
           <div className="replay-view__track-fill" style={{ width: fraction(atMs) }} />
-          {segments.slice(1).map((marker) => (
+          {segments.slice(1).map((marker, i) => (
             <div
               key={marker.filename}
               className="replay-view__track-marker"
               style={{ left: fraction(marker.startMs) }}
-              title={sessionLabel(marker.kind, marker.startedAt)}
+              title={labels[i + 1]}
             />
           ))}
         </div>

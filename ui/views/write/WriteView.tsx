@@ -24,6 +24,7 @@ import {
   writePendingPhotos,
   type PendingPhoto,
 } from "../../journal/photos";
+import { draftHasContent } from "./draftState";
 import { MoreActionsMenu } from "./MoreActionsMenu";
 import { PhotoDrawer } from "./PhotoDrawer";
 import { AUTOSAVE_DELAY_MS, ensureJournalFolder, inEntrySaveTurn, useAutosave } from "./useAutosave";
@@ -51,15 +52,9 @@ export interface WriteViewProps {
 // The marker the window shell looks for on headers that stand in for a title bar.
 const DRAG_REGION = { "data-drag-region": "" };
 
+const NOTHING_PLACED: ReadonlySet<string> = new Set();
+
 const PHOTO_DATE_FORMAT = new Intl.DateTimeFormat("en-GB", { day: "numeric", month: "long", year: "numeric" });
-
-function isBlank(text: string): boolean {
-  return text.trim() === "";
-}
-
-function hasContent(draft: Entry, pending: readonly PendingPhoto[]): boolean {
-  return !isBlank(draft.body) || pending.length > 0 || draft.photos.length > 0;
-}
 
 export function WriteView(props: WriteViewProps) {
   const { draft, filename, pendingPhotos } = props;
@@ -110,7 +105,7 @@ export function WriteView(props: WriteViewProps) {
         const wasWritten = written.current || heldIndex.some((meta) => meta.id === current.id);
         // A blank draft is written only once it has a file: emptying a saved draft must reach the
         // file, or the text the user erased would stay in the journal.
-        if (!hasContent(current, pending) && !wasWritten) return;
+        if (!draftHasContent(now) && !wasWritten) return;
 
         await ensureJournalFolder(journal);
         let name = now.filename;
@@ -148,7 +143,7 @@ export function WriteView(props: WriteViewProps) {
 
   const doneWriting = useCallback(async () => {
     const { props: now } = latest.current;
-    if (hasContent(now.draft, now.pendingPhotos) || written.current) {
+    if (draftHasContent(now) || written.current) {
       try {
         await saveDraft();
       } catch {
@@ -281,12 +276,17 @@ export function WriteView(props: WriteViewProps) {
   const pendingUrls = useMemo(() => pendingPhotos.map((photo) => URL.createObjectURL(photo.file)), [pendingPhotos]);
   useEffect(() => () => pendingUrls.forEach((url) => URL.revokeObjectURL(url)), [pendingUrls]);
 
-  const placed = useMemo(
-    () => referencedPhotos(draft.body, [...draft.photos, ...pendingPhotos.map((photo) => photo.filename)]),
-    [draft.body, draft.photos, pendingPhotos],
-  );
   const photoCount = draft.photos.length + pendingPhotos.length;
   const hasPhotos = photoCount > 0;
+  const drawerShown = drawerOpen && hasPhotos;
+  // Only the drawer shows which photos are placed: with it closed, a keystroke scans nothing.
+  const placed = useMemo(
+    () =>
+      drawerShown
+        ? referencedPhotos(draft.body, [...draft.photos, ...pendingPhotos.map((photo) => photo.filename)])
+        : NOTHING_PLACED,
+    [drawerShown, draft.body, draft.photos, pendingPhotos],
+  );
 
   // Keys and commands --------------------------------------------------------------------------
 
@@ -452,7 +452,7 @@ export function WriteView(props: WriteViewProps) {
         hidden
         onChange={(event) => void onChosenFiles(event.currentTarget)}
       />
-      {drawerOpen && hasPhotos && (
+      {drawerShown && (
         <PhotoDrawer
           saved={draft.photos.map((name, at) => ({ name, url: savedUrls[at] }))}
           pending={pendingPhotos.map((photo, at) => ({ photo, url: pendingUrls[at] }))}

@@ -2,10 +2,9 @@
 // fades the headers and the photo drawer, and the desktop chrome mirrors it onto the native menu
 // bar. Typing hides it; pressing and releasing Alt alone, pointing at the header, leaving the
 // editor or a command that needs the header brings it back.
-import { useCallback, useEffect, useMemo } from "react";
-import { hideWriteChrome, showWriteChrome, WRITE_CHROME_ATTRIBUTE } from "../../host/desktopChrome";
+import { useEffect } from "react";
+import { hideWriteChrome, showWriteChrome } from "../../host/desktopChrome";
 
-export { WRITE_CHROME_ATTRIBUTE };
 export const CHROME_IDLE_MS = 2200;
 
 /**
@@ -45,11 +44,11 @@ export interface WriteChrome {
   show(): void;
 }
 
+// The chrome is the document's, so one handle serves every mount.
+const WRITE_CHROME: WriteChrome = { hide: hideWriteChrome, show: showWriteChrome };
+
 /** `overlayOpen`: a menu, drawer, offer or date input is open; the idle timer waits for it. */
 export function useWriteChrome(overlayOpen: boolean): WriteChrome {
-  const hide = useCallback(() => hideWriteChrome(), []);
-  const show = useCallback(() => showWriteChrome(), []);
-
   useTypingHidesChrome(true);
 
   // Left alone with nothing open, the chrome hides after a while; the first sign of the user
@@ -70,5 +69,5 @@ export function useWriteChrome(overlayOpen: boolean): WriteChrome {
     };
   }, [overlayOpen]);
 
-  return useMemo(() => ({ hide, show }), [hide, show]);
+  return WRITE_CHROME;
 }
