@@ -54,7 +54,14 @@ const PAINTED_AT = `async (_load, selector, firstContentfulCounts) => {
     while (!firstContentful() || !document.querySelector(selector)) await new Promise((resolve) => setTimeout(resolve, 5));
     return { origin: performance.timeOrigin, painted: firstContentful().startTime, stages: stages() };
   }
-  if (document.querySelector(selector)) return { origin: performance.timeOrigin, painted: null, stages: stages() };
+  if (document.querySelector(selector)) {
+    // Already there: the program marks when its first screen was committed, and when the first
+    // contentful paint came after that mark, that paint is the frame that first showed it.
+    while (!firstContentful()) await new Promise((resolve) => setTimeout(resolve, 5));
+    const committed = performance.getEntriesByName("nimbrel:first-screen")[0];
+    const painted = committed && firstContentful().startTime >= committed.startTime ? firstContentful().startTime : null;
+    return { origin: performance.timeOrigin, painted, stages: stages() };
+  }
   await new Promise((resolve) => {
     const observer = new MutationObserver(() => {
       if (!document.querySelector(selector)) return;
@@ -102,7 +109,7 @@ async function startupOnce(subject: Subject, dir: string): Promise<Breakdown> {
   const session = await startNimbrel();
   try {
     const painted = await inPage<Painted>(session, PAINTED_AT, subject.element, subject.firstContentfulCounts);
-    if (painted.painted === null) throw new Error(`${subject.element} was on the page before the benchmark could watch for it`);
+    if (painted.painted === null) throw new Error(`${subject.element} was on the page before the benchmark could watch for it, and painted before the first screen was marked`);
     const execMs = Number(readFileSync(launcher.stampFile, "utf8").trim()) / 1e6;
     const since = (at: number | null) => (at === null ? NaN : painted.origin + at - execMs);
     return {
@@ -128,7 +135,7 @@ async function startup(): Promise<void> {
     }
   } finally {
     process.env.NIMBREL_BINARY = program.binary;
-    rmSync(dir, { recursive: true, force: true });
+    rmSync(dir, { recursive: true, force: true, maxRetries: 5 });
   }
   const painted = (subject: Subject) => samples.get(subject)!.map((sample) => sample.painted);
   console.log(`Exec to the first painted frame, ${ROUNDS} starts each, taken in turns (median, min):`);
@@ -202,8 +209,12 @@ async function memory(): Promise<void> {
   const product = { ...program, binary: process.env.NIMBREL_PRODUCT_BINARY ?? program.binary };
   const rounds = Math.max(3, Math.ceil(ROUNDS / 2));
   const samples = new Map<Subject, MemorySample[]>([[product, []], [bare, []]]);
+  // Both run at once, each on its own display: PSS shares a library's pages among every process
+  // that maps them, so other programs that come and go on the machine weigh on both alike.
   for (let round = 0; round < rounds; round++) {
-    for (const subject of [bare, product]) samples.get(subject)!.push(await memoryOnce(subject));
+    const [bareSample, productSample] = await Promise.all([memoryOnce(bare), memoryOnce(product)]);
+    samples.get(bare)!.push(bareSample);
+    samples.get(product)!.push(productSample);
   }
   const megabytes = (subject: Subject) => samples.get(subject)!.map((sample) => sample.kilobytes / 1024);
   const processes = (subject: Subject) => samples.get(subject)!.at(-1)!.processes;

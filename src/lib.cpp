@@ -96,6 +96,8 @@ void run() {
         .file_system()
         .dialog()
         .settings_store()
+        // The interface's first screen depends on whether a journal folder is stored.
+        .start_data(shell::StartDataOptions{.store_file = "nimbrel.json", .keys = {"rootPath"}})
         .window_state(std::move(window_state))
         .setup(&setup_application);
 

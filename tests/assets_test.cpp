@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "config/content_security_policy.h"
+#include "config/permission_table.h"
 #include "shell/core/assets.h"
+#include "shell/core/start_data.h"
+#include "support/fakes.h"
+#include "support/temporary_folder.h"
 
 namespace {
 
@@ -91,6 +95,57 @@ TEST_F(EmbeddedAssets, AnsweredWithAnErrorWhenNothingCanServe) {
     const auto response = serve("/index.html");
     EXPECT_EQ(response.status, 500);
     EXPECT_TRUE(response.body.starts_with("asset /index.html cannot be read: ")) << response.body;
+}
+
+// The data block's text, read back as the page's script reads it.
+nlohmann::json start_data_of(const std::string& page) {
+    const std::string open = "<script type=\"application/json\" id=\"shell-start-data\">";
+    const auto begin = page.find(open);
+    if (begin == std::string::npos) return "(no block)";
+    const auto text_begin = begin + open.size();
+    return nlohmann::json::parse(page.substr(text_begin, page.find("</script>", text_begin) - text_begin));
+}
+
+TEST(StartData, GoesAtTheEndOfTheHeadAndCannotEndItsElement) {
+    const nlohmann::json data{{"rootPath", "/home/ada/</script><script>alert(1)</script> & <!-- \u2028"}};
+    const auto page = shell::with_start_data("<html><head><title>x</title></head><body></body></html>", data);
+    EXPECT_TRUE(page.starts_with("<html><head><title>x</title><script type=\"application/json\""));
+    EXPECT_TRUE(page.ends_with("</script></head><body></body></html>"));
+    // The one "<" after the block's opening tag is that of its own closing tag.
+    const auto text = page.substr(page.find("\">") + 2);
+    EXPECT_EQ(text.find('<'), text.find("</script></head>"));
+    EXPECT_EQ(start_data_of(page), data);
+    EXPECT_TRUE(shell::with_start_data("<p>no head</p>", data).ends_with("</script><p>no head</p>"));
+}
+
+TEST_F(EmbeddedAssets, PagesCarryTheStoredStartDataAsItStandsWhenServed) {
+    add("/index.html", "<head></head><div id=root></div>");
+    add("/assets/index-1.js", "script");
+    context.permissions = config::permission_table();
+    test::TemporaryFolder folder;
+    test::FakeNativeServices native;
+    const auto build = [&](bool with_store) {
+        shell::Builder builder;
+        if (with_store) builder.settings_store();
+        builder.start_data({.store_file = "nimbrel.json", .keys = {"rootPath"}});
+        return builder.build(context, {folder / "config", folder / "data", folder / "data/logs"}, native);
+    };
+    EXPECT_EQ(build(false).error().message, "start data comes from the settings store, which is not registered");
+
+    test::write_file(folder / "config/nimbrel.json", R"({"rootPath": "/home/ada/Journal", "capturePath": "/x"})");
+    auto built = build(true);
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    auto& application = *built.value();
+    // Before the page opens the store: the file's value, and only the keys asked for.
+    EXPECT_EQ(start_data_of(application.serve_asset("/").body), nlohmann::json({{"rootPath", "/home/ada/Journal"}}));
+    EXPECT_EQ(application.serve_asset("/assets/index-1.js").body, "script");
+
+    // Once open, the store's value in memory, saved or not.
+    const auto rid = test::call(application, "plugin:store|load", {{"path", "nimbrel.json"}}).value().value;
+    ASSERT_TRUE(test::call(application, "plugin:store|set", {{"rid", rid}, {"key", "rootPath"}, {"value", "/srv/j"}}).ok());
+    EXPECT_EQ(start_data_of(application.serve_asset("/index.html").body), nlohmann::json({{"rootPath", "/srv/j"}}));
+    ASSERT_TRUE(test::call(application, "plugin:store|delete", {{"rid", rid}, {"key", "rootPath"}}).ok());
+    EXPECT_EQ(start_data_of(application.serve_asset("/").body), nlohmann::json({{"rootPath", nullptr}}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 import "../assets/nimbrel.css";
 import { StrictMode } from "react";
+import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { App } from "./app/App";
 import { installDesktopChrome } from "./host/desktopChrome";
@@ -9,8 +10,13 @@ import { applyAppearance, getAppearance } from "./preferences/preferences";
 // and the desktop chrome that mirrors the write-chrome attribute onto the native menu bar.
 applyAppearance(getAppearance());
 installDesktopChrome();
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
+// Rendered at once rather than in a later task, so the first screen is already there when the
+// engine paints its first frame: a frame painted empty delays the next one by far more than this.
+const root = createRoot(document.getElementById("root")!);
+flushSync(() =>
+  root.render(
+    <StrictMode>
+      <App />
+    </StrictMode>,
+  ),
 );

@@ -4,13 +4,16 @@ import { fontsAndIcons } from "./build/fontsAndIcons";
 import { heicWorker } from "./build/heicWorker";
 import { thirdPartyNotices } from "./build/thirdPartyNotices";
 
-// The interface is built into ui/dist and embedded into the host at its build. The "e2e" mode
-// builds the same interface plus the end-to-end harness page into ui/dist-e2e, which only the
-// automation build of the host embeds.
+// The interface is built into ui/dist and embedded into the host at its build. The automation
+// build of the host embeds ui/dist-e2e: the "e2e" mode builds the same interface there, cut into
+// the same modules as the product's (so what is measured there is what ships), and the
+// "e2e-harness" mode then adds the end-to-end harness page beside it in builds of its own.
 export default defineConfig(({ mode }) => {
-  const e2e = mode === "e2e";
-  const input: Record<string, string> = { index: resolve(__dirname, "index.html") };
-  if (e2e) input.harness = resolve(__dirname, "driver/harness.html");
+  const harness = mode === "e2e-harness";
+  const e2e = mode === "e2e" || harness;
+  const input: Record<string, string> = harness
+    ? { harness: resolve(__dirname, "driver/harness.html") }
+    : { index: resolve(__dirname, "index.html") };
   return {
     root: __dirname,
     base: "/",
@@ -18,7 +21,7 @@ export default defineConfig(({ mode }) => {
     plugins: [fontsAndIcons(), heicWorker(), thirdPartyNotices()],
     build: {
       outDir: e2e ? "dist-e2e" : "dist",
-      emptyOutDir: true,
+      emptyOutDir: !harness,
       target: "es2022",
       assetsInlineLimit: 0,
       rollupOptions: {

@@ -14,6 +14,7 @@
 #include "path_service.h"
 #include "permissions.h"
 #include "shell.h"
+#include "start_data.h"
 #include "store_service.h"
 #include "timer_thread.h"
 #include "window_state.h"
@@ -98,6 +99,7 @@ public:
     }
     void set_app_command_handler(AppCommandHandler handler) { app_command_handler_ = std::move(handler); }
     void set_setup_hook(SetupHook hook) { setup_hook_ = std::move(hook); }
+    void set_start_data(StartDataOptions options) { start_data_ = std::move(options); }
 
     const AppContext& context() const override { return context_; }
     const UserFolders& folders() const override { return folders_; }
@@ -127,7 +129,15 @@ public:
         });
     }
 
-    AssetResponse serve_asset(std::string_view path) const override { return serve_embedded_asset(context_, path); }
+    AssetResponse serve_asset(std::string_view path) const override {
+        auto response = serve_embedded_asset(context_, path);
+        if (start_data_ && store_ && response.status == 200 && response.content_type == "text/html") {
+            nlohmann::json data = nlohmann::json::object();
+            for (const auto& key : start_data_->keys) data[key] = store_->peek(start_data_->store_file, key);
+            response.body = with_start_data(response.body, data);
+        }
+        return response;
+    }
 
     void window_created(NativeWindow& window) override {
         const auto label = window.label();
@@ -184,6 +194,7 @@ private:
     std::vector<std::string> page_scripts_;
     AppCommandHandler app_command_handler_;
     SetupHook setup_hook_;
+    std::optional<StartDataOptions> start_data_;
     bool setup_ran_{false};
     bool exited_{false};
 
@@ -231,6 +242,11 @@ Builder& Builder::window_state(WindowStateOptions options) {
     return *this;
 }
 
+Builder& Builder::start_data(StartDataOptions options) {
+    start_data_options_ = std::move(options);
+    return *this;
+}
+
 Builder& Builder::setup(SetupHook hook) {
     setup_hook_ = std::move(hook);
     return *this;
@@ -247,6 +263,11 @@ Result<std::unique_ptr<Application>> Builder::build(AppContext context, UserFold
     auto application = std::make_unique<BuiltApplication>(std::move(context), std::move(folders), native);
     application->set_app_command_handler(app_command_handler_);
     application->set_setup_hook(setup_hook_);
+    if (start_data_options_) {
+        if (std::find(order_.begin(), order_.end(), Service::settings_store) == order_.end())
+            return make_error("start data comes from the settings store, which is not registered");
+        application->set_start_data(*start_data_options_);
+    }
     for (const auto service : order_) {
         switch (service) {
             case Service::opener: application->add_opener(opener_options_); break;

@@ -3,6 +3,7 @@
 // native front end drives. No GTK in here.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,13 @@ struct WindowStateOptions {
     std::string file_name{".window-state.json"};
 };
 
+// Settings every page of the interface gets inside the page itself (see start_data.h): the keys of
+// one store file, as they stand when the page is served.
+struct StartDataOptions {
+    std::string store_file;
+    std::vector<std::string> keys;
+};
+
 // Where the per-user files live; resolved from the XDG folders and the identifier.
 struct UserFolders {
     std::string config_dir;  // $XDG_CONFIG_HOME/<identifier>: nimbrel.json, .window-state.json
@@ -81,6 +89,8 @@ public:
     Builder& dialog();
     Builder& settings_store();
     Builder& window_state(WindowStateOptions options);
+    // Needs the settings store.
+    Builder& start_data(StartDataOptions options);
     Builder& setup(SetupHook hook);
 
     // Initialises the registered services in their order (the window-state file is read here).
@@ -93,6 +103,7 @@ private:
     OpenerOptions opener_options_;
     AppCommandHandler app_command_handler_;
     WindowStateOptions window_state_options_;
+    std::optional<StartDataOptions> start_data_options_;
     SetupHook setup_hook_;
 };
 

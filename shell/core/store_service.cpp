@@ -135,6 +135,24 @@ Result<CommandAnswer> SettingsStoreService::load(const CommandRequest& request) 
     return CommandAnswer::json(rid);
 }
 
+nlohmann::json SettingsStoreService::peek(const std::string& path, const std::string& key) {
+    const auto resolved = resolve(path);
+    StorePointer open;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = stores_by_path_.find(resolved); found != stores_by_path_.end()) open = found->second;
+    }
+    if (open) {
+        std::lock_guard lock(open->mutex);
+        const auto found = open->values.find(key);
+        return found == open->values.end() ? nullptr : *found;
+    }
+    auto values = read_store_file(resolved, nlohmann::json::object());
+    if (!values) return nullptr;
+    const auto found = values.value().find(key);
+    return found == values.value().end() ? nullptr : *found;
+}
+
 Result<CommandAnswer> SettingsStoreService::get_store(const CommandRequest& request) {
     auto path = required_arg<std::string>(request, "path");
     if (!path) return path.error();

@@ -29,6 +29,10 @@ public:
     // at load is never replaced with an empty store merely because the program ended.
     void save_at_exit();
 
+    // What a key of the store at `path` holds now, as a page that opened it would read it (null
+    // when it holds nothing): the open store's value, or else the file's.
+    nlohmann::json peek(const std::string& path, const std::string& key);
+
 private:
     struct Store;
     using StorePointer = std::shared_ptr<Store>;

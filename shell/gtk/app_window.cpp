@@ -85,11 +85,12 @@ void AppWindow::build(const WindowConfig& config, const WindowIcon& icon) {
     web_view_->on_close_requested([this] { gtk_window_close(window_); });
 }
 
-void AppWindow::open(const std::string& page) {
+void AppWindow::load(const std::string& page) { web_view_->load(page); }
+
+void AppWindow::show() {
     app_.window_created(*native_);
     reported_position_ = native_->outer_position();
     reported_size_ = native_->inner_size();
-    web_view_->load(page);
 }
 
 void AppWindow::install_menu(const MenuBar& menu) {

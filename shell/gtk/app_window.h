@@ -34,9 +34,10 @@ public:
     GtkNativeWindow& native() { return *native_; }
     WebViewHost& web_view() { return *web_view_; }
 
-    // Tells the application that the window exists (it restores the saved state and shows it),
-    // then loads the interface.
-    void open(const std::string& page);
+    // Starts loading the interface; the window stays hidden until `show`.
+    void load(const std::string& page);
+    // Tells the application that the window exists: it restores the saved state and shows it.
+    void show();
     void install_menu(const MenuBar& menu);
     bool has_menu() const { return menu_ != nullptr; }
     void set_menu_hidden(bool hidden);

@@ -99,8 +99,12 @@ void FrontEnd::first_ready(Application& app) {
     main_window_ = std::move(window.value());
     AppWindow* created = main_window_.get();
     services_.attach(created->gtk_window(), [created](const std::string& script) { created->web_view().run_script(script); });
-    created->open(config.url);
+    // The load first: the web engine starts its processes and asks for the page while the setup
+    // hook runs. The hook packs the menu bar, so the window is shown after it and the web view is
+    // laid out once, at its final size.
+    created->load(config.url);
     if (auto setup = app.run_setup(*handle_); !setup) return finish_with(setup.error());
+    created->show();
 }
 
 void FrontEnd::finish_with(Error error) {

@@ -104,6 +104,9 @@ Result<void> WebViewHost::create_context(const AutomationOptions& automation) {
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
     if (!manager) return make_error("the web engine refused its data folder " + data_dir);
     context_ = GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+    // One page, never navigated away from, whose resources all come from the program itself:
+    // nothing is worth keeping in the engine's caches.
+    webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
     // Secure and CORS-enabled, never local: local schemes break module scripts and fetch.

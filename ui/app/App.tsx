@@ -21,7 +21,7 @@ import {
 import { StorageContext, type StorageContextValue } from "../context/StorageContext";
 import { CaretDebugOverlay } from "../editor/CaretDebugOverlay";
 import { listen } from "../host/bridge";
-import { loadRootFolder, saveRootFolder } from "../host/folders";
+import { loadRootFolder, rootFolderAtStart, saveRootFolder } from "../host/folders";
 import type { DirHandle } from "../host/storage";
 import { broadcastPaletteOpen, MENU_EVENT, signalCommand } from "../host/windowEvents";
 import { withRecords } from "../imports/flowContext";
@@ -61,7 +61,6 @@ import type { LineNotesAnswer } from "../views/reflect/ReflectView";
 import type { SettingsFocus } from "../views/settings/SettingsView";
 import { FolderSetup } from "../views/setup/FolderSetup";
 import { draftHasContent, freshDraftState, withPhotosSaved, type DraftState } from "../views/write/draftState";
-import { WriteView } from "../views/write/WriteView";
 import { unlistedEntryRecords } from "./adoptUnlistedEntries";
 import {
   Documents,
@@ -76,6 +75,7 @@ import {
   Replay,
   Settings,
   Timeline,
+  Write,
 } from "./lazyScreens";
 import { useNotice } from "./useNotice";
 
@@ -195,8 +195,14 @@ function commandContextOf(state: LiveState): CommandContext {
   };
 }
 
+/** User-timing mark set when the first screen after loading (setup, error or journal) is committed. */
+export const FIRST_SCREEN_MARK = "nimbrel:first-screen";
+
 export function App() {
-  const [phase, setPhase] = useState<AppPhase>("loading");
+  // What the host wrote into the page: with no folder stored, the setup screen is the first one
+  // drawn, with no loading screen and no wait on the store before it.
+  const [folderAtStart] = useState(rootFolderAtStart);
+  const [phase, setPhase] = useState<AppPhase>(() => (folderAtStart === null ? "setup" : "loading"));
   const [retry, setRetry] = useState(0);
   const [root, setRoot] = useState<DirHandle | null>(null);
   const [index, setIndex] = useState<EntryMeta[]>([]);
@@ -322,13 +328,16 @@ export function App() {
     const isCancelled = () => cancelled;
     (async () => {
       try {
-        const stored = await loadRootFolder();
+        // "Try again" asks the store afresh; the first opening takes what the page was served with.
+        const stored = retry === 0 && folderAtStart !== undefined ? folderAtStart : await loadRootFolder();
         if (cancelled) return;
         if (!stored) {
           setPhase("setup");
           return;
         }
+        const writeView = Write.preload();
         await openJournal(stored, isCancelled);
+        await writeView;
         if (!cancelled) setPhase("ready");
       } catch (error) {
         if (cancelled) return;
@@ -342,12 +351,13 @@ export function App() {
     return () => {
       cancelled = true;
     };
-  }, [retry, openJournal]);
+  }, [retry, openJournal, folderAtStart]);
 
   const connectFolder = useCallback(
     async (folder: DirHandle): Promise<void> => {
       // The replay onboarding follows a first connection: it comes while the journal opens.
       void Onboarding.preload();
+      const writeView = Write.preload();
       await saveRootFolder(folder);
       try {
         await openJournal(folder, () => false);
@@ -366,6 +376,7 @@ export function App() {
         onboarded = null;
       }
       if (!onboarded) setOnboardingShown(true);
+      await writeView;
       setPhase("ready");
     },
     [openJournal],
@@ -415,6 +426,14 @@ export function App() {
       window.clearTimeout(timer);
     };
   }, [phase, root, index]);
+
+  // The first screen past loading goes on the page's timeline, where start-up is measured.
+  const firstScreenMarked = useRef(false);
+  useLayoutEffect(() => {
+    if (phase === "loading" || firstScreenMarked.current) return;
+    firstScreenMarked.current = true;
+    performance.mark(FIRST_SCREEN_MARK);
+  }, [phase]);
 
   // ---- View bookkeeping and history ----------------------------------------------------------
 
@@ -935,7 +954,7 @@ export function App() {
     const ofThisDraft = (update: (state: DraftState) => DraftState) =>
       setDraftState((state) => (state.draft.id === draftId ? update(state) : state));
     main = (
-      <WriteView
+      <Write.View
         key={draftId}
         draft={draftState.draft}
         filename={draftState.filename}

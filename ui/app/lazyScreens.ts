@@ -1,9 +1,11 @@
-// Everything the App root shows besides the setup screen and the Write view, each in its own
-// module fetched when first needed: a fresh start parses only what its first screen draws. Once a
+// Everything the App root shows besides the setup screen, each in its own module fetched when
+// first needed: a fresh start parses only what its first screen draws. The Write view (and the
+// editor with it) is fetched while a journal opens, and the journal is shown once it is there. Once a
 // journal is open the rest is fetched in the background (`preloadScreens`), so that every later
 // view appears at once, as it did when all of them came with the first module.
 import { lazyView } from "./lazyView";
 
+export const Write = lazyView(() => import("../views/write/WriteView").then((module) => module.WriteView));
 export const Timeline = lazyView(() => import("../views/timeline/TimelineView").then((module) => module.TimelineView));
 export const Rediscovery = lazyView(() => import("../views/rediscovery/NimbrelView").then((module) => module.NimbrelView));
 export const Entry = lazyView(() => import("../views/entry/EntryView").then((module) => module.EntryView));

@@ -58,6 +58,26 @@ export function saveRootFolder(handle: DirHandle): Promise<void> {
   return saveFolder(ROOT_PATH_KEY, handle);
 }
 
+// The element in which the host writes the settings the first screen depends on, as they stood
+// when it served the page.
+const START_DATA_ELEMENT_ID = "shell-start-data";
+
+/**
+ * The journal folder stored when the page was served, read without a round trip to the host:
+ * `null` when none is stored, `undefined` when the page carries no start data (ask the store).
+ */
+export function rootFolderAtStart(): DirHandle | null | undefined {
+  const text = typeof document === "undefined" ? null : document.getElementById(START_DATA_ELEMENT_ID)?.textContent;
+  if (!text) return undefined;
+  try {
+    const data: unknown = JSON.parse(text);
+    if (typeof data !== "object" || data === null || !(ROOT_PATH_KEY in data)) return undefined;
+    return folderFrom((data as Record<string, unknown>)[ROOT_PATH_KEY]);
+  } catch {
+    return undefined;
+  }
+}
+
 export function loadRootFolder(): Promise<DirHandle | null> {
   return loadFolder(ROOT_PATH_KEY);
 }
