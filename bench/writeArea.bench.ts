@@ -7,7 +7,11 @@ import { LINK_PRODUCT_STYLESHEETS } from "../ui/driver/productStylesheets";
 import { inPage, startNimbrel, type NimbrelSession } from "../ui/driver/nimbrel";
 
 const KEYSTROKES = 120;
-const WARM_UP = 10;
+// The keystrokes are typed in blocks, the two subjects in turns, each block into a fresh mount after
+// a few keys to warm up: the shared machine's load moves over a run, and typing all of one subject
+// before the other put that drift into the ratio.
+const BLOCKS = 4;
+const WARM_UP = 5;
 const ENTRY_WORDS = 5000;
 // Measured and reported, no target: it shows whether the cost grows faster than the textarea's.
 const LONGEST_WORDS = 20_000;
@@ -89,7 +93,10 @@ const MOUNT = `async (load, subject, body) => {
     root.render(React.createElement(Editor));
     unmount = () => { root.unmount(); container.remove(); };
   }
-  const mountMs = (await afterPaint()) - started;
+  // React may commit after the first frame: the mount ends with the first frame that shows it.
+  let painted = await afterPaint();
+  while (!container.querySelector("textarea")) painted = await afterPaint();
+  const mountMs = painted - started;
   const field = container.querySelector("textarea");
   field.focus();
   field.setSelectionRange(body.length, body.length);
@@ -132,6 +139,10 @@ const MOUNT = `async (load, subject, body) => {
   return mountMs;
 }`;
 
+// Mounting is timed apart from the keystroke runs, the two subjects in turns, and the median taken:
+// single mounts moved by a factor of two between runs on the shared machine.
+const MOUNT_ROUNDS = 5;
+
 const WAIT_FOR_SAMPLE = `async (_load, count) => {
   const deadline = performance.now() + 5000;
   while (window.__bench.samples.length < count && performance.now() < deadline) {
@@ -152,11 +163,13 @@ const HIGHLIGHT_COST = `async (load, body, rounds) => {
 }`;
 
 // The pieces of one keystroke's work at the end of the entry, each timed alone in the engine: the
-// render layer's HTML and its lines, the undo step's diff, and the caret's measurement in the
-// mounted editor (left mounted by the last keystroke run).
+// render layer's HTML and its lines (whole, and through the editor's cache of pieces), the undo
+// step's diff, and the caret's measurement in the mounted editor (left mounted by the last
+// keystroke run).
 const PIECE_COSTS = `async (load, body, rounds) => {
   const { highlightMarkdown } = await load("editor/highlightMarkdown.ts");
   const { splitRenderLines } = await load("editor/renderLayerLines.ts");
+  const { RenderLayerCache } = await load("editor/renderLayerCache.ts");
   const { makeUndoChange } = await load("editor/undo.ts");
   const { editorCaretCoords } = await load("editor/layerCaretCoords.ts");
   const next = body + "x";
@@ -183,7 +196,7 @@ const PIECE_COSTS = `async (load, body, rounds) => {
   box.append(mountLayer);
   document.body.append(box);
   const builtAt = performance.now();
-  patchRenderLayer(mountLayer, [], lines);
+  patchRenderLayer(mountLayer, [], [lines]);
   const laidOutAt = performance.now();
   void mountLayer.scrollHeight;
   const doneAt = performance.now();
@@ -193,6 +206,11 @@ const PIECE_COSTS = `async (load, body, rounds) => {
     layerLaidOut: doneAt - laidOutAt,
     highlight: timed(() => highlightMarkdown(next)),
     split: timed(() => splitRenderLines(html)),
+    cachedLayerLines: (() => {
+      const cache = new RenderLayerCache();
+      cache.layerLines(body, "\u200B");
+      return timed((i) => cache.layerLines(i % 2 ? body : next, "\u200B"));
+    })(),
     undoDiff: timed(() => makeUndoChange(body, next, { start: body.length, end: body.length }, { start: next.length, end: next.length }, "insertText")),
     readValue: timed(() => textarea.value.length),
     caret: textarea && layer ? timed((i) => { layer.style.paddingBottom = (i % 2) + "px"; editorCaretCoords(textarea, layer, textarea.selectionStart); }) : null,
@@ -220,20 +238,56 @@ function figures(samples: number[]): Figures {
 
 const ms = (value: number) => `${value.toFixed(1)} ms`;
 
-async function keystrokeLatency(session: NimbrelSession, subject: "textarea" | "writeArea", body: string) {
-  const mountMs = await inPage<number>(session, MOUNT, subject, body);
+interface Typed {
+  samples: number[];
+  stages: Stages[];
+}
+
+async function typeBlock(session: NimbrelSession, subject: "textarea" | "writeArea", body: string, keys: number): Promise<Typed> {
+  await inPage<number>(session, MOUNT, subject, body);
   const field = await session.driver.findElement({ css: "body > div:last-child textarea" });
   const letters = "the quick brown fox jumps over a lazy dog ";
-  for (let i = 0; i < WARM_UP + KEYSTROKES; i++) {
+  for (let i = 0; i < WARM_UP + keys; i++) {
     const letter = letters[i % letters.length];
     await field.sendKeys(letter === " " ? Key.SPACE : letter);
     await inPage<number>(session, WAIT_FOR_SAMPLE, i + 1);
   }
   const samples = await inPage<number[]>(session, "async () => window.__bench.samples");
-  const stages = (await inPage<Stages[]>(session, "async () => window.__bench.stages")).slice(WARM_UP);
-  const stageMedian = (key: keyof Stages) => figures(stages.map((stage) => stage[key])).median;
-  const breakdown: Stages = { toInput: stageMedian("toInput"), toCommit: stageMedian("toCommit"), toFrame: stageMedian("toFrame"), toPaint: stageMedian("toPaint") };
-  return { mountMs, latency: figures(samples.slice(WARM_UP)), breakdown };
+  const stages = await inPage<Stages[]>(session, "async () => window.__bench.stages");
+  return { samples: samples.slice(WARM_UP), stages: stages.slice(WARM_UP) };
+}
+
+interface Latency {
+  latency: Figures;
+  breakdown: Stages;
+}
+
+/** Both subjects' keystrokes with `body`, typed in turns. */
+async function keystrokeLatency(session: NimbrelSession, body: string): Promise<{ textarea: Latency; writeArea: Latency }> {
+  const typed: Record<"textarea" | "writeArea", Typed> = { textarea: { samples: [], stages: [] }, writeArea: { samples: [], stages: [] } };
+  for (let block = 0; block < BLOCKS; block++) {
+    for (const subject of ["textarea", "writeArea"] as const) {
+      const { samples, stages } = await typeBlock(session, subject, body, KEYSTROKES / BLOCKS);
+      typed[subject].samples.push(...samples);
+      typed[subject].stages.push(...stages);
+    }
+  }
+  const summary = ({ samples, stages }: Typed): Latency => {
+    const stageMedian = (key: keyof Stages) => figures(stages.map((stage) => stage[key])).median;
+    return {
+      latency: figures(samples),
+      breakdown: { toInput: stageMedian("toInput"), toCommit: stageMedian("toCommit"), toFrame: stageMedian("toFrame"), toPaint: stageMedian("toPaint") },
+    };
+  };
+  return { textarea: summary(typed.textarea), writeArea: summary(typed.writeArea) };
+}
+
+async function mountMedian(session: NimbrelSession, body: string): Promise<{ textarea: number; writeArea: number }> {
+  const times: Record<"textarea" | "writeArea", number[]> = { textarea: [], writeArea: [] };
+  for (let round = 0; round < MOUNT_ROUNDS; round++) {
+    for (const subject of ["textarea", "writeArea"] as const) times[subject].push(await inPage<number>(session, MOUNT, subject, body));
+  }
+  return { textarea: figures(times.textarea).median, writeArea: figures(times.writeArea).median };
 }
 
 async function main(): Promise<void> {
@@ -241,23 +295,27 @@ async function main(): Promise<void> {
   try {
     const entry = longEntry(ENTRY_WORDS);
     const short = "A short entry, written this morning.";
-    const rows: [string, { mountMs: number; latency: Figures; breakdown: Stages }][] = [];
+    const rows: [string, Latency][] = [];
+    const typeBoth = async (label: string, body: string) => {
+      const { textarea, writeArea } = await keystrokeLatency(session, body);
+      rows.push([`plain textarea, ${label}`, textarea], [`WriteArea, ${label}`, writeArea]);
+    };
     const bodies: [string, string][] = [
       ["short body", short],
       [`${ENTRY_WORDS}-word entry`, entry],
     ];
-    for (const [label, body] of bodies) {
-      rows.push([`plain textarea, ${label}`, await keystrokeLatency(session, "textarea", body)]);
-      rows.push([`WriteArea, ${label}`, await keystrokeLatency(session, "writeArea", body)]);
-    }
+    for (const [label, body] of bodies) await typeBoth(label, body);
     // While the long entry's WriteArea is still mounted.
     const pieces = await inPage<Record<string, number | null>>(session, PIECE_COSTS, entry, 30);
     const highlight = figures(await inPage<number[]>(session, HIGHLIGHT_COST, entry, 30));
     const longest = longEntry(LONGEST_WORDS);
-    rows.push([`plain textarea, ${LONGEST_WORDS}-word entry`, await keystrokeLatency(session, "textarea", longest)]);
-    rows.push([`WriteArea, ${LONGEST_WORDS}-word entry`, await keystrokeLatency(session, "writeArea", longest)]);
+    await typeBoth(`${LONGEST_WORDS}-word entry`, longest);
+    const mounts: [string, { textarea: number; writeArea: number }][] = [
+      [`${ENTRY_WORDS}-word entry`, await mountMedian(session, entry)],
+      [`${LONGEST_WORDS}-word entry`, await mountMedian(session, longest)],
+    ];
 
-    console.log(`Keystroke to painted frame, ${KEYSTROKES} keystrokes each (after ${WARM_UP} to warm up), WriteArea against the textarea above it:`);
+    console.log(`Keystroke to painted frame, ${KEYSTROKES} keystrokes each in ${BLOCKS} blocks in turns (each after ${WARM_UP} to warm up), WriteArea against the textarea above it:`);
     rows.forEach(([name, { latency }], index) => {
       const floor = index % 2 === 1 ? rows[index - 1][1].latency : null;
       const ratios = floor ? `   ratio ${(latency.median / floor.median).toFixed(2)}x / ${(latency.p90 / floor.p90).toFixed(2)}x` : "";
@@ -271,11 +329,10 @@ async function main(): Promise<void> {
     for (const [name, value] of Object.entries(pieces)) console.log(`  ${name.padEnd(36)} ${value === null ? "-" : ms(value)}`);
     console.log(`Rendering the ${ENTRY_WORDS}-word entry (${entry.length} characters):`);
     console.log(`  render layer HTML (highlightMarkdown)  median ${ms(highlight.median)}   p90 ${ms(highlight.p90)}`);
-    rows.forEach(([name, { mountMs }], index) => {
-      if (!name.includes("entry")) return;
-      const ratio = index % 2 === 1 ? `   ratio ${(mountMs / rows[index - 1][1].mountMs).toFixed(2)}x` : "";
-      console.log(`  mount to first painted frame, ${name.padEnd(36)} ${ms(mountMs)}${ratio}`);
-    });
+    console.log(`Mount to first painted frame, median of ${MOUNT_ROUNDS} in turns (plain textarea / WriteArea):`);
+    for (const [name, { textarea, writeArea }] of mounts) {
+      console.log(`  ${name.padEnd(36)} ${ms(textarea)} / ${ms(writeArea)}   ratio ${(writeArea / textarea).toFixed(2)}x`);
+    }
   } finally {
     await session.stop();
   }

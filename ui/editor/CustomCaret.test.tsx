@@ -39,7 +39,8 @@ it("hides the caret without focus or over a range, and shows it again with a fre
   await frames();
   expect(caret.style.visibility).toBe("visible");
   expect(caret.style.animationName).toBe("");
-  expect(caret.style.transform).toMatch(/^translate\(/);
+  expect(caret.style.left).toMatch(/px$/);
+  expect(caret.style.top).toMatch(/px$/);
 
   textarea.setSelectionRange(2, 5);
   await frames();

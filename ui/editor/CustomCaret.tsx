@@ -38,8 +38,9 @@ const sameSnapshot = (a: CaretSnapshot, b: CaretSnapshot): boolean =>
 
 /**
  * The caret drawn over the editor. The text field's own caret is transparent because the field's
- * text is; this one follows the field's selection, measured on a mirror of its layout, and is
- * moved by transform only so that it never costs a layout of the page.
+ * text is; this one follows the field's selection, measured on a mirror of its layout. It is moved
+ * by its offsets, not by a transform: it is positioned on its own, so that lays out the caret
+ * alone, where a changed transform made the engine go over the whole render layer under it.
  */
 export function CustomCaret({ taRef, requireFocus = true, renderRef }: CustomCaretProps) {
   const caretRef = useRef<HTMLDivElement>(null);
@@ -83,7 +84,8 @@ export function CustomCaret({ taRef, requireFocus = true, renderRef }: CustomCar
       }
       const coords = editorCaretCoords(textarea, renderRef?.current ?? null, snapshot.selStart);
       caret.style.height = `${coords.height}px`;
-      caret.style.transform = `translate(${coords.left}px, ${coords.top - snapshot.scrollTop}px)`;
+      caret.style.left = `${coords.left}px`;
+      caret.style.top = `${coords.top - snapshot.scrollTop}px`;
       caret.style.visibility = "visible";
       if (moved) {
         // Restart the blink so the caret is shown the moment it lands.

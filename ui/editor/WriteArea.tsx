@@ -33,7 +33,7 @@ import { NotePeek } from "../reading/NotePeek";
 import { definitionAt, definitionById, definitionTextStart, refById, refEnd, refForJump } from "../journal/notes";
 import { pasteConverter } from "./pasteConverter";
 import { RenderLayerCache } from "./renderLayerCache";
-import { patchRenderLayer, recordShownBody, splitRenderLines } from "./renderLayerLines";
+import { patchRenderLayer, recordShownBody, type LineRun } from "./renderLayerLines";
 import { applySelection, caretSelection, readSelection, whenTextareaShows, type SelectionRange } from "./selection";
 import { useComposition } from "./useComposition";
 import { useInactiveSelection } from "./useInactiveSelection";
@@ -101,10 +101,11 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
   const notePeek = useNotePeekHover(renderRef, noteText);
   useInactiveSelection(taRef, renderRef);
 
-  // Keeps the highlighted pieces of the body, so a keystroke highlights only the piece it changed.
+  // Keeps the highlighted pieces of the body and their lines, so a keystroke highlights and cuts
+  // only the piece it changed.
   const [layerCache] = useState(() => new RenderLayerCache());
-  const lines = useMemo(() => splitRenderLines(layerCache.highlight(body) + LAST_LINE_HOLDER), [body, layerCache]);
-  const shownLines = useRef<readonly string[]>([]);
+  const lines = useMemo(() => layerCache.layerLines(body, LAST_LINE_HOLDER), [body, layerCache]);
+  const shownLines = useRef<readonly LineRun[]>([]);
 
   // A body that the editor did not report itself came from outside (a patch, a reload, another
   // editor): the undo history no longer fits it. Taken in before anything is painted, so no input

@@ -1,7 +1,9 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
 import { highlightMarkdown } from "./highlightMarkdown";
-import { patchRenderLayer, splitRenderLines } from "./renderLayerLines";
+import { RenderLayerCache } from "./renderLayerCache";
+import { patchRenderLayer, splitRenderLines, type LineRun } from "./renderLayerLines";
+import { typedBodies } from "./testing/randomBodies";
 import { TRICKY_BODIES } from "./testing/trickyBodies";
 
 const ZWSP = "\u200B";
@@ -10,7 +12,7 @@ const layerLines = (body: string) => splitRenderLines(highlightMarkdown(body) + 
 describe("the render layer in line blocks", () => {
   it.each(TRICKY_BODIES)("keeps the text of %s, one block per line", (_name, body) => {
     const layer = document.createElement("div");
-    patchRenderLayer(layer, [], layerLines(body));
+    patchRenderLayer(layer, [], [layerLines(body)]);
     const expected = body.replace(/\0/g, "\uFFFD") + ZWSP;
     expect(layer.textContent).toBe(expected);
     expect([...layer.children].map((block) => block.textContent)).toEqual(
@@ -20,7 +22,7 @@ describe("the render layer in line blocks", () => {
 
   it("keeps styling that runs over a line break on both lines", () => {
     const layer = document.createElement("div");
-    patchRenderLayer(layer, [], layerLines("```\nconst a;\nconst b;\n```\n[link\ntext](u)"));
+    patchRenderLayer(layer, [], [layerLines("```\nconst a;\nconst b;\n```\n[link\ntext](u)")]);
     expect([...layer.querySelectorAll(".md-code-block")].map((e) => e.textContent)).toEqual(["const a;\n", "const b;\n"]);
     expect([...layer.querySelectorAll(".md-link")].map((e) => e.textContent)).toEqual(["link\n", "text"]);
   });
@@ -38,9 +40,9 @@ describe("the render layer in line blocks", () => {
 
   it("replaces only the blocks of changed lines", () => {
     const layer = document.createElement("div");
-    let shown: string[] = [];
+    let shown: LineRun[] = [];
     const show = (body: string) => {
-      const next = layerLines(body);
+      const next = [layerLines(body)];
       patchRenderLayer(layer, shown, next);
       shown = next;
       expect(layer.textContent).toBe(body + ZWSP);
@@ -57,5 +59,23 @@ describe("the render layer in line blocks", () => {
     layer.append(document.createElement("div"));
     show("rebuilt when the blocks are not the ones shown");
     expect(layer.children).toHaveLength(1);
+  });
+
+  it("shows each line's block as parsed alone, patched by piece through random edits", () => {
+    const cache = new RenderLayerCache();
+    const layer = document.createElement("div");
+    const alone = document.createElement("div");
+    let shown: LineRun[] = [];
+    for (const body of typedBodies(11, 60, 8)) {
+      const runs = cache.layerLines(body, ZWSP);
+      patchRenderLayer(layer, shown, runs);
+      shown = runs;
+      const lines = layerLines(body);
+      expect(layer.children).toHaveLength(lines.length);
+      lines.forEach((line, i) => {
+        alone.innerHTML = line;
+        expect(layer.children[i].innerHTML).toBe(alone.innerHTML);
+      });
+    }
   });
 });

@@ -8,6 +8,23 @@
  * closed at the end of that line and opened again at the start of the next.
  */
 export function splitRenderLines(html: string): string[] {
+  return cutLines(html).lines;
+}
+
+/**
+ * The lines of a piece of the layer's HTML that ends with a line break and closes every element
+ * it opens, without the empty line after that break: the whole HTML's lines are then its pieces'
+ * lines one after another. Null for a piece that does not end so (its lines are cut with the
+ * HTML after it).
+ */
+export function splitPieceLines(html: string): string[] | null {
+  const { lines, openAtEnd } = cutLines(html);
+  if (openAtEnd || lines[lines.length - 1] !== "") return null;
+  lines.pop();
+  return lines;
+}
+
+function cutLines(html: string): { lines: string[]; openAtEnd: boolean } {
   const lines: string[] = [];
   // Where each open element's tag starts and ends in `html`, innermost last: the markup to open or
   // close them again is read back only at the lines that need it.
@@ -18,6 +35,9 @@ export function splitRenderLines(html: string): string[] {
   // They are opened only when something follows inside them, so no empty element starts a line;
   // a closing tag met first just drops its element.
   let pending = 0;
+  // A closing tag that is not the innermost open element's: the HTML parser mends such markup by
+  // rules that reach past the line, so these lines are parsed one at a time.
+  let misnested = false;
   let head = "";
   let from = 0;
   // Something follows: the line opens its pending elements before it.
@@ -56,6 +76,7 @@ export function splitRenderLines(html: string): string[] {
     pos = tagEnd;
     if (nextBreak >= 0 && nextBreak < pos) nextBreak = html.indexOf("\n", pos);
     if (html.charCodeAt(tagStart + 1) === SLASH) {
+      if (depth === 0 || !sameTagName(html, tagStart + 2, tagStarts[depth - 1] + 1)) misnested = true;
       if (depth > 0) depth--;
       if (pending > 0) {
         pending--;
@@ -70,7 +91,22 @@ export function splitRenderLines(html: string): string[] {
   }
   if (pos < end) begin(pos);
   lines.push(head + html.slice(from));
-  return lines;
+  if (misnested) misnestedRuns.add(lines);
+  return { lines, openAtEnd: depth > 0 };
+}
+
+// Runs of lines with misnested markup in them.
+const misnestedRuns = new WeakSet<LineRun>();
+
+function sameTagName(html: string, at: number, other: number): boolean {
+  for (let i = 0; ; i++) {
+    const a = html.charCodeAt(at + i);
+    const b = html.charCodeAt(other + i);
+    const inA = isAlphanumeric(a);
+    if (inA !== isAlphanumeric(b)) return false;
+    if (!inA) return true;
+    if (a !== b) return false;
+  }
 }
 
 const SLASH = 47;
@@ -98,20 +134,67 @@ export function shownBody(layer: Element): string | undefined {
   return shownBodies.get(layer);
 }
 
-/** Brings the layer's line blocks from `previous` to `next`, replacing only the lines that changed. */
-export function patchRenderLayer(layer: HTMLElement, previous: readonly string[], next: readonly string[]): void {
-  if (layer.children.length !== previous.length || layer.childNodes.length !== previous.length) {
-    layer.replaceChildren(...next.map(lineBlock));
+/**
+ * Brings the layer's line blocks from `previous` to `next`, each a list of runs of lines (one run
+ * per piece of the body). A run kept from the last body is the same array, so the unchanged runs
+ * at both ends are passed over without reading their lines; in between only the lines that
+ * changed are replaced. A keystroke so touches nothing of the body's length.
+ */
+export function patchRenderLayer(layer: HTMLElement, previous: readonly LineRun[], next: readonly LineRun[]): void {
+  const previousCount = countLines(previous);
+  if (previousCount === 0 || layer.children.length !== previousCount || layer.childNodes.length !== previousCount) {
+    buildLayer(layer, next);
     return;
   }
+  let headRuns = 0;
+  let headLines = 0;
+  const shorterRuns = Math.min(previous.length, next.length);
+  while (headRuns < shorterRuns && previous[headRuns] === next[headRuns]) headLines += next[headRuns++].length;
+  let tailRuns = 0;
+  while (
+    tailRuns < shorterRuns - headRuns &&
+    previous[previous.length - 1 - tailRuns] === next[next.length - 1 - tailRuns]
+  ) {
+    tailRuns++;
+  }
+  const was = previous.slice(headRuns, previous.length - tailRuns).flat();
+  const now = next.slice(headRuns, next.length - tailRuns).flat();
   let head = 0;
-  const shorter = Math.min(previous.length, next.length);
-  while (head < shorter && previous[head] === next[head]) head++;
+  const shorter = Math.min(was.length, now.length);
+  while (head < shorter && was[head] === now[head]) head++;
   let tail = 0;
-  while (tail < shorter - head && previous[previous.length - 1 - tail] === next[next.length - 1 - tail]) tail++;
-  for (let i = previous.length - tail - 1; i >= head; i--) layer.children[i].remove();
-  const before = layer.children[head] ?? null;
-  for (let i = head; i < next.length - tail; i++) layer.insertBefore(lineBlock(next[i]), before);
+  while (tail < shorter - head && was[was.length - 1 - tail] === now[now.length - 1 - tail]) tail++;
+  const children = layer.children;
+  for (let i = headLines + was.length - tail - 1; i >= headLines + head; i--) children[i].remove();
+  const before = children[headLines + head] ?? null;
+  for (let i = head; i < now.length - tail; i++) layer.insertBefore(lineBlock(now[i]), before);
+}
+
+/** The lines of one piece of the body, in order. */
+export type LineRun = readonly string[];
+
+function countLines(runs: readonly LineRun[]): number {
+  let count = 0;
+  for (const run of runs) count += run.length;
+  return count;
+}
+
+// The whole layer in one pass of the parser, rather than one element and one parse per line. A
+// run with misnested markup is parsed line by line, as a patch would: in one pass, the parser's
+// mending of one line would carry on into the next.
+function buildLayer(layer: HTMLElement, runs: readonly LineRun[]): void {
+  layer.replaceChildren();
+  let html = "";
+  for (const run of runs) {
+    if (!misnestedRuns.has(run)) {
+      for (const line of run) html += `<div>${line}</div>`;
+      continue;
+    }
+    if (html) layer.insertAdjacentHTML("beforeend", html);
+    html = "";
+    for (const line of run) layer.append(lineBlock(line));
+  }
+  if (html) layer.insertAdjacentHTML("beforeend", html);
 }
 
 function lineBlock(html: string): HTMLDivElement {
