@@ -142,15 +142,16 @@ nlohmann::json SettingsStoreService::peek(const std::string& path, const std::st
         std::lock_guard lock(mutex_);
         if (const auto found = stores_by_path_.find(resolved); found != stores_by_path_.end()) open = found->second;
     }
+    const auto value_in = [&key](const nlohmann::json& values) -> nlohmann::json {
+        const auto found = values.find(key);
+        return found == values.end() ? nullptr : *found;
+    };
     if (open) {
         std::lock_guard lock(open->mutex);
-        const auto found = open->values.find(key);
-        return found == open->values.end() ? nullptr : *found;
+        return value_in(open->values);
     }
     auto values = read_store_file(resolved, nlohmann::json::object());
-    if (!values) return nullptr;
-    const auto found = values.value().find(key);
-    return found == values.value().end() ? nullptr : *found;
+    return values ? value_in(values.value()) : nullptr;
 }
 
 Result<CommandAnswer> SettingsStoreService::get_store(const CommandRequest& request) {

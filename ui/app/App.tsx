@@ -196,7 +196,7 @@ function commandContextOf(state: LiveState): CommandContext {
 }
 
 /** User-timing mark set when the first screen after loading (setup, error or journal) is committed. */
-export const FIRST_SCREEN_MARK = "nimbrel:first-screen";
+const FIRST_SCREEN_MARK = "nimbrel:first-screen";
 
 export function App() {
   // What the host wrote into the page: with no folder stored, the setup screen is the first one

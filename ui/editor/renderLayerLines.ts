@@ -35,9 +35,6 @@ function cutLines(html: string): { lines: string[]; openAtEnd: boolean } {
   // They are opened only when something follows inside them, so no empty element starts a line;
   // a closing tag met first just drops its element.
   let pending = 0;
-  // A closing tag that is not the innermost open element's: the HTML parser mends such markup by
-  // rules that reach past the line, so these lines are parsed one at a time.
-  let misnested = false;
   let head = "";
   let from = 0;
   // Something follows: the line opens its pending elements before it.
@@ -76,7 +73,6 @@ function cutLines(html: string): { lines: string[]; openAtEnd: boolean } {
     pos = tagEnd;
     if (nextBreak >= 0 && nextBreak < pos) nextBreak = html.indexOf("\n", pos);
     if (html.charCodeAt(tagStart + 1) === SLASH) {
-      if (depth === 0 || !sameTagName(html, tagStart + 2, tagStarts[depth - 1] + 1)) misnested = true;
       if (depth > 0) depth--;
       if (pending > 0) {
         pending--;
@@ -91,23 +87,9 @@ function cutLines(html: string): { lines: string[]; openAtEnd: boolean } {
   }
   if (pos < end) begin(pos);
   lines.push(head + html.slice(from));
-  if (misnested) misnestedRuns.add(lines);
   return { lines, openAtEnd: depth > 0 };
 }
 
-// Runs of lines with misnested markup in them.
-const misnestedRuns = new WeakSet<LineRun>();
-
-function sameTagName(html: string, at: number, other: number): boolean {
-  for (let i = 0; ; i++) {
-    const a = html.charCodeAt(at + i);
-    const b = html.charCodeAt(other + i);
-    const inA = isAlphanumeric(a);
-    if (inA !== isAlphanumeric(b)) return false;
-    if (!inA) return true;
-    if (a !== b) return false;
-  }
-}
 
 const SLASH = 47;
 
@@ -143,7 +125,7 @@ export function shownBody(layer: Element): string | undefined {
 export function patchRenderLayer(layer: HTMLElement, previous: readonly LineRun[], next: readonly LineRun[]): void {
   const previousCount = countLines(previous);
   if (previousCount === 0 || layer.children.length !== previousCount || layer.childNodes.length !== previousCount) {
-    buildLayer(layer, next);
+    layer.replaceChildren(...next.flat().map(lineBlock));
     return;
   }
   let headRuns = 0;
@@ -177,24 +159,6 @@ function countLines(runs: readonly LineRun[]): number {
   let count = 0;
   for (const run of runs) count += run.length;
   return count;
-}
-
-// The whole layer in one pass of the parser, rather than one element and one parse per line. A
-// run with misnested markup is parsed line by line, as a patch would: in one pass, the parser's
-// mending of one line would carry on into the next.
-function buildLayer(layer: HTMLElement, runs: readonly LineRun[]): void {
-  layer.replaceChildren();
-  let html = "";
-  for (const run of runs) {
-    if (!misnestedRuns.has(run)) {
-      for (const line of run) html += `<div>${line}</div>`;
-      continue;
-    }
-    if (html) layer.insertAdjacentHTML("beforeend", html);
-    html = "";
-    for (const line of run) layer.append(lineBlock(line));
-  }
-  if (html) layer.insertAdjacentHTML("beforeend", html);
 }
 
 function lineBlock(html: string): HTMLDivElement {
