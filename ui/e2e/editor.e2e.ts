@@ -138,6 +138,50 @@ const CARET_DRIFT = `async (load, offsets) => {
   return results;
 }`;
 
+// Mounts a WriteArea with a long body and looks at its render layer as the first frame will paint
+// it, then once the frames after it have run; a second mount has its layer read by the editor's
+// handle at once.
+const LONG_MOUNT = `async (load, body) => {
+  const React = await load("react");
+  const { flushSync } = await load("react-dom");
+  const { createRoot } = await load("react-dom/client");
+  const { WriteArea } = await load("editor/WriteArea.tsx");
+  await (${LINK_PRODUCT_STYLESHEETS})();
+  await document.fonts.ready;
+  if (window.__editor) window.__editor.unmount();
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const mountOnce = () => {
+    const container = document.createElement("div");
+    container.style.cssText = "position:fixed;left:0;top:0;width:760px;height:560px;display:flex;flex-direction:column";
+    document.body.append(container);
+    const handle = { current: null };
+    const root = createRoot(container);
+    flushSync(() => root.render(React.createElement(WriteArea, { ref: handle, body, onBodyChange: () => {}, onImageFiles: () => {} })));
+    return { handle, unmount: () => { root.unmount(); container.remove(); } };
+  };
+  const lineCount = body.split("\\n").length;
+  const first = mountOnce();
+  const layer = document.querySelector(".write-area__render");
+  const shownAtMount = layer.children.length;
+  const box = layer.getBoundingClientRect();
+  const tops = [...layer.children].map((block) => block.getBoundingClientRect().top);
+  const lastBottom = layer.lastElementChild.getBoundingClientRect().bottom;
+  let frames = 0;
+  while (layer.children.length < lineCount && frames < 10) { await frame(); frames++; }
+  const field = document.querySelector(".write-area__input");
+  const moved = tops.some((top, i) => Math.abs(layer.children[i].getBoundingClientRect().top - top) >= 0.5);
+  const result = {
+    lineCount, shownAtMount, screenFilled: lastBottom >= box.bottom, frames, moved,
+    whole: layer.textContent === body + "\u200B",
+    heights: [layer.scrollHeight, field.scrollHeight],
+  };
+  first.unmount();
+  const second = mountOnce();
+  result.readAtOnce = second.handle.current.render().children.length;
+  second.unmount();
+  return result;
+}`;
+
 describe("the editor in the real engine", () => {
   let session: NimbrelSession;
   let journal: string;
@@ -274,6 +318,29 @@ describe("the editor in the real engine", () => {
       const caret = await pageState<number>('document.querySelector(".write-area__input").selectionStart');
       expect(caret).toBe(target.side === "left" ? target.offset : target.offset + 1);
     }
+  });
+
+  it("paints a long entry's first screen at mount and the rest of its layer right after, in place", async () => {
+    const paragraph = (n: number) => `Paragraph ${n} with **bold**, an *aside* and a note[^n${n}] that runs on over a few lines of the page.`;
+    const body = Array.from({ length: 300 }, (_, n) => (n % 10 === 9 ? `- item ${n}` : paragraph(n))).join("\n\n");
+    const result = await inPage<{
+      lineCount: number;
+      shownAtMount: number;
+      screenFilled: boolean;
+      frames: number;
+      moved: boolean;
+      whole: boolean;
+      heights: [number, number];
+      readAtOnce: number;
+    }>(session, LONG_MOUNT, body);
+    expect(result.shownAtMount).toBeGreaterThan(0);
+    expect(result.shownAtMount).toBeLessThan(result.lineCount / 4);
+    expect(result.screenFilled).toBe(true);
+    expect(result.frames).toBeLessThanOrEqual(2);
+    expect(result.whole).toBe(true);
+    expect(result.moved).toBe(false);
+    expect(Math.abs(result.heights[0] - result.heights[1])).toBeLessThan(1);
+    expect(result.readAtOnce).toBe(result.lineCount);
   });
 
   it("finds a reading click's offset, jumps on Ctrl+click and paints the selection under the palette", async () => {

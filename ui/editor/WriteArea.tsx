@@ -8,9 +8,7 @@ import {
   useEffect,
   useImperativeHandle,
   useLayoutEffect,
-  useMemo,
   useRef,
-  useState,
   type ChangeEvent,
   type ClipboardEvent,
   type FocusEventHandler,
@@ -32,12 +30,11 @@ import { continueList } from "./listContinuation";
 import { NotePeek } from "../reading/NotePeek";
 import { definitionAt, definitionById, definitionTextStart, refById, refEnd, refForJump } from "../journal/notes";
 import { pasteConverter } from "./pasteConverter";
-import { RenderLayerCache } from "./renderLayerCache";
-import { patchRenderLayer, recordShownBody, type LineRun } from "./renderLayerLines";
 import { applySelection, caretSelection, readSelection, whenTextareaShows, type SelectionRange } from "./selection";
 import { useComposition } from "./useComposition";
 import { useInactiveSelection } from "./useInactiveSelection";
 import { useNotePeekHover } from "./useNotePeekHover";
+import { useRenderLayer } from "./useRenderLayer";
 import type { ReplayBinding } from "./useReplayRecorder";
 import { useUndoHistory, type HistoryDirection } from "./useUndoHistory";
 import { WRITE_AREA_KEYMAP } from "./writeAreaKeymap";
@@ -65,9 +62,6 @@ export interface WriteAreaProps {
   placeholder?: string;
 }
 
-// Stands on the last line so that a body ending with a line break still shows that empty line.
-const LAST_LINE_HOLDER = "\u200B";
-
 interface InputSnapshot {
   start: number;
   end: number;
@@ -81,7 +75,7 @@ type SelectionAfter = number | SelectionRange;
 export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function WriteArea(props, ref) {
   const { body } = props;
   const taRef = useRef<HTMLTextAreaElement>(null);
-  const renderRef = useRef<HTMLDivElement>(null);
+  const { attachLayer, renderRef } = useRenderLayer(body, taRef);
   // Read by handlers, effects and deferred callbacks, never while rendering.
   const propsRef = useRef(props);
   useLayoutEffect(() => {
@@ -101,12 +95,6 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
   const notePeek = useNotePeekHover(renderRef, noteText);
   useInactiveSelection(taRef, renderRef);
 
-  // Keeps the highlighted pieces of the body and their lines, so a keystroke highlights and cuts
-  // only the piece it changed.
-  const [layerCache] = useState(() => new RenderLayerCache());
-  const lines = useMemo(() => layerCache.layerLines(body, LAST_LINE_HOLDER), [body, layerCache]);
-  const shownLines = useRef<readonly LineRun[]>([]);
-
   // A body that the editor did not report itself came from outside (a patch, a reload, another
   // editor): the undo history no longer fits it. Taken in before anything is painted, so no input
   // can meet the old text.
@@ -117,17 +105,6 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
     currentBody.current = body;
     lastReported.current = null;
   }, [body, history]);
-
-  // Before anything is painted, so that the caret and every measurement meet the new text. The
-  // layer's height changed with it; it follows the field's scroll.
-  useLayoutEffect(() => {
-    const render = renderRef.current;
-    if (!render) return;
-    patchRenderLayer(render, shownLines.current, lines);
-    recordShownBody(render, body);
-    shownLines.current = lines;
-    if (taRef.current) render.scrollTop = taRef.current.scrollTop;
-  }, [lines, body]);
 
   const replay = useCallback(() => propsRef.current.replayRef?.current, []);
 
@@ -159,7 +136,7 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
     const applied = applySelection(textarea, sel);
     propsRef.current.onSelectionSnapshot?.(applied);
     keepEditorCaretVisible(textarea, renderRef.current);
-  }, []);
+  }, [renderRef]);
 
   const placeCaret = useCallback(
     (pos: number) => {
@@ -269,7 +246,7 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
         return true;
       },
     }),
-    [applyEdit, applyFormat, jumpToDefinition, jumpToReference, showSelection],
+    [applyEdit, applyFormat, jumpToDefinition, jumpToReference, renderRef, showSelection],
   );
 
   // The engine's own beforeinput (React's onBeforeInput is a stand-in without input types).
@@ -394,7 +371,7 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
 
   return (
     <div className="write-area">
-      <div ref={renderRef} className="write-area__render" aria-hidden="true" />
+      <div ref={attachLayer} className="write-area__render" aria-hidden="true" />
       <CustomCaret taRef={taRef} renderRef={renderRef} requireFocus />
       <textarea
         ref={taRef}

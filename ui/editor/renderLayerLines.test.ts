@@ -2,7 +2,7 @@
 import { describe, expect, it } from "vitest";
 import { highlightMarkdown } from "./highlightMarkdown";
 import { RenderLayerCache } from "./renderLayerCache";
-import { patchRenderLayer, splitRenderLines, type LineRun } from "./renderLayerLines";
+import { firstScreenRuns, patchRenderLayer, splitRenderLines, type LineRun } from "./renderLayerLines";
 import { typedBodies } from "./testing/randomBodies";
 import { TRICKY_BODIES } from "./testing/trickyBodies";
 
@@ -77,5 +77,45 @@ describe("the render layer in line blocks", () => {
         expect(layer.children[i].innerHTML).toBe(alone.innerHTML);
       });
     }
+  });
+
+  describe("the first screen of a mount", () => {
+    // Runs of lines named after their body lines, in pieces of two lines and one.
+    const body = ["a".repeat(25), "", "b", "c".repeat(10), "d", "e"].join("\n");
+    const runs: LineRun[] = [["L0", "L1"], ["L2"], ["L3", "L4"], ["L5"]];
+
+    it.each([
+      // rows, columns: lines counted until the rows are filled (a line wraps at `columns`)
+      [1, 10, [["L0"]]],
+      [3, 10, [["L0"]]],
+      [4, 10, [["L0", "L1"]]],
+      [5, 10, [["L0", "L1"], ["L2"]]],
+      [6, 10, [["L0", "L1"], ["L2"], ["L3"]]],
+      [2, 100, [["L0", "L1"]]],
+    ])("shows %i rows of %i columns", (rows, columns, shown) => {
+      expect(firstScreenRuns(runs, body, { rows, columns })).toEqual(shown);
+    });
+
+    it.each([
+      ["the body fits", { rows: 9, columns: 10 }],
+      ["the screen is not known", { rows: 0, columns: 0 }],
+      ["the screen cannot be measured", { rows: NaN, columns: 40 }],
+    ])("shows every line when %s", (_case, screen) => {
+      expect(firstScreenRuns(runs, body, screen)).toBe(runs);
+    });
+
+    it("leaves the layer the same as a whole build once the rest is patched in", () => {
+      const long = Array.from({ length: 40 }, (_, n) => `line ${n} with **bold** and [^n${n}]`).join("\n\n");
+      const cache = new RenderLayerCache();
+      const all = cache.layerLines(long, ZWSP);
+      const first = firstScreenRuns(all, long, { rows: 12, columns: 80 });
+      expect(first.flat()).toHaveLength(12);
+      const layer = document.createElement("div");
+      patchRenderLayer(layer, [], first);
+      patchRenderLayer(layer, first, all);
+      const fresh = document.createElement("div");
+      patchRenderLayer(fresh, [], all);
+      expect(layer.innerHTML).toBe(fresh.innerHTML);
+    });
   });
 });

@@ -166,3 +166,37 @@ function lineBlock(html: string): HTMLDivElement {
   block.innerHTML = html;
   return block;
 }
+
+/** How much text a layer shows without scrolling: its rows, and the characters a row can hold. */
+export interface LayerScreen {
+  rows: number;
+  columns: number;
+}
+
+/**
+ * The runs of `body`'s lines that fill the layer's first screen: its first lines until they make
+ * as many rows as the screen shows, counting a line as wrapped at `columns` characters. Laying out
+ * the whole layer is most of a long entry's mount; with these alone, the top of the entry paints
+ * without the rest. The runs themselves when the body fits, or when the screen is not known.
+ */
+export function firstScreenRuns(runs: readonly LineRun[], body: string, screen: LayerScreen): readonly LineRun[] {
+  if (!(screen.rows > 0 && screen.columns > 0)) return runs;
+  let rows = 0;
+  let lines = 0;
+  for (let start = 0; rows < screen.rows; lines++) {
+    const end = body.indexOf("\n", start);
+    if (end < 0) return runs;
+    rows += Math.max(1, Math.ceil((end - start) / screen.columns));
+    start = end + 1;
+  }
+  const shown: LineRun[] = [];
+  for (const run of runs) {
+    if (lines < run.length) {
+      if (lines > 0) shown.push(run.slice(0, lines));
+      break;
+    }
+    shown.push(run);
+    lines -= run.length;
+  }
+  return shown;
+}
