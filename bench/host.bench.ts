@@ -19,8 +19,6 @@ interface Subject {
   binary: string;
   // What stands on the first frame that counts: the setup screen's title, the bare page's line.
   element: string;
-  // The bare page's first contentful paint is its one line; the program's is its loading screen.
-  firstContentfulCounts: boolean;
 }
 
 function subjects(): [Subject, Subject] {
@@ -28,55 +26,30 @@ function subjects(): [Subject, Subject] {
   const bare = process.env.NIMBREL_BARE_HOST;
   if (!program || !bare) throw new Error("NIMBREL_BINARY and NIMBREL_BARE_HOST must name the two programs (bench/run.sh sets them)");
   return [
-    { name: "Nimbrel, setup screen", binary: program, element: ".folder-setup__title", firstContentfulCounts: false },
-    { name: "bare GTK + WebKitGTK window", binary: bare, element: "p", firstContentfulCounts: true },
+    { name: "Nimbrel, setup screen", binary: program, element: ".folder-setup__title" },
+    { name: "bare GTK + WebKitGTK window", binary: bare, element: "p" },
   ];
 }
 
 // In the page: when the frame that first showed the element was painted, on the wall clock. This
-// engine keeps no paint time per element, only that of the first contentful paint, which is the
-// bare page's one line but the program's loading screen. So the program's setup screen is watched
-// for as it appears (the page answers WebDriver while the program is still in its loading phase,
-// reading its settings) and timed to the task after the frame that shows it; that reads a little
-// late, never early, and a run where it is already there is refused rather than guessed.
-const PAINTED_AT = `async (_load, selector, firstContentfulCounts) => {
+// engine keeps no paint time per element, only that of the first contentful paint. That is the
+// bare page's one line, and the program's setup screen: for a fresh user the page it serves puts
+// that screen in place while it is parsed, before anything can be painted.
+const PAINTED_AT = `async (_load, selector) => {
   const firstContentful = () => performance.getEntriesByType("paint").find((entry) => entry.name === "first-contentful-paint");
+  while (!firstContentful() || !document.querySelector(selector)) await new Promise((resolve) => setTimeout(resolve, 5));
   // Where the time went: the page's request, its parsed document and its first contentful paint.
-  const stages = () => {
-    const navigation = performance.getEntriesByType("navigation")[0];
-    return {
+  const navigation = performance.getEntriesByType("navigation")[0];
+  return {
+    origin: performance.timeOrigin,
+    painted: firstContentful().startTime,
+    stages: {
       responseEnd: navigation ? navigation.responseEnd : null,
       domContentLoaded: navigation ? navigation.domContentLoadedEventEnd : null,
-      firstContentful: firstContentful() ? firstContentful().startTime : null,
-    };
+      firstContentful: firstContentful().startTime,
+    },
   };
-  if (firstContentfulCounts) {
-    while (!firstContentful() || !document.querySelector(selector)) await new Promise((resolve) => setTimeout(resolve, 5));
-    return { origin: performance.timeOrigin, painted: firstContentful().startTime, stages: stages() };
-  }
-  if (document.querySelector(selector)) {
-    // Already there: the program marks when its first screen was committed, and when the first
-    // contentful paint came after that mark, that paint is the frame that first showed it.
-    while (!firstContentful()) await new Promise((resolve) => setTimeout(resolve, 5));
-    const committed = performance.getEntriesByName("nimbrel:first-screen")[0];
-    const painted = committed && firstContentful().startTime >= committed.startTime ? firstContentful().startTime : null;
-    return { origin: performance.timeOrigin, painted, stages: stages() };
-  }
-  await new Promise((resolve) => {
-    const observer = new MutationObserver(() => {
-      if (!document.querySelector(selector)) return;
-      observer.disconnect();
-      resolve();
-    });
-    observer.observe(document, { childList: true, subtree: true });
-  });
-  const painted = await new Promise((resolve) => requestAnimationFrame(() => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => resolve(performance.now());
-    channel.port2.postMessage(0);
-  }));
-  return { origin: performance.timeOrigin, painted, stages: stages() };
-}`;
+}`
 
 interface Stages {
   responseEnd: number | null;
@@ -108,8 +81,7 @@ async function startupOnce(subject: Subject, dir: string): Promise<Breakdown> {
   process.env.NIMBREL_BINARY = launcher.path;
   const session = await startNimbrel();
   try {
-    const painted = await inPage<Painted>(session, PAINTED_AT, subject.element, subject.firstContentfulCounts);
-    if (painted.painted === null) throw new Error(`${subject.element} was on the page before the benchmark could watch for it, and painted before the first screen was marked`);
+    const painted = await inPage<Painted>(session, PAINTED_AT, subject.element);
     const execMs = Number(readFileSync(launcher.stampFile, "utf8").trim()) / 1e6;
     const since = (at: number | null) => (at === null ? NaN : painted.origin + at - execMs);
     return {

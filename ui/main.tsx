@@ -1,22 +1,10 @@
 import "../assets/nimbrel.css";
-import { StrictMode } from "react";
-import { flushSync } from "react-dom";
-import { createRoot } from "react-dom/client";
-import { App } from "./app/App";
-import { installDesktopChrome } from "./host/desktopChrome";
-import { applyAppearance, getAppearance } from "./preferences/preferences";
 
-// Before the first render: the stored appearance, so the first frame already has its colours,
-// and the desktop chrome that mirrors the write-chrome attribute onto the native menu bar.
-applyAppearance(getAppearance());
-installDesktopChrome();
-// Rendered at once rather than in a later task, so the first screen is already there when the
-// engine paints its first frame: a frame painted empty delays the next one by far more than this.
-const root = createRoot(document.getElementById("root")!);
-flushSync(() =>
-  root.render(
-    <StrictMode>
-      <App />
-    </StrictMode>,
-  ),
-);
+// The App and React are most of the interface's script, and running them held the page's first
+// frame back by as long again. When the page already shows its own setup screen (index.html), they
+// start once that frame is painted; otherwise at once.
+const startApp = (): void => {
+  import("./app/start").catch((error: unknown) => console.error("[start] the interface could not be loaded", error));
+};
+if (document.querySelector("[data-static-screen]")) requestAnimationFrame(() => setTimeout(startApp, 0));
+else startApp();

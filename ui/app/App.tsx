@@ -195,9 +195,6 @@ function commandContextOf(state: LiveState): CommandContext {
   };
 }
 
-/** User-timing mark set when the first screen after loading (setup, error or journal) is committed. */
-const FIRST_SCREEN_MARK = "nimbrel:first-screen";
-
 export function App() {
   // What the host wrote into the page: with no folder stored, the setup screen is the first one
   // drawn, with no loading screen and no wait on the store before it.
@@ -426,14 +423,6 @@ export function App() {
       window.clearTimeout(timer);
     };
   }, [phase, root, index]);
-
-  // The first screen past loading goes on the page's timeline, where start-up is measured.
-  const firstScreenMarked = useRef(false);
-  useLayoutEffect(() => {
-    if (phase === "loading" || firstScreenMarked.current) return;
-    firstScreenMarked.current = true;
-    performance.mark(FIRST_SCREEN_MARK);
-  }, [phase]);
 
   // ---- View bookkeeping and history ----------------------------------------------------------
 

@@ -53,8 +53,9 @@ describe("the main road", () => {
     const journal = join(s.home, "My Journal");
     mkdirSync(journal);
 
-    // First start: the folder screen; the folder is chosen in the desktop's own dialog.
-    await (await element(s, ".folder-setup__button", "the folder screen")).click();
+    // First start: the folder screen (the App's, not the page's copy that stands in the first
+    // frame); the folder is chosen in the desktop's own dialog.
+    await (await element(s, ".folder-setup:not([data-static-screen]) .folder-setup__button", "the folder screen")).click();
     const chooser = await waitUntil(
       async () => (await xdotool(s, "search", "--onlyvisible", "--name", "^Choose a Folder$").catch(() => "")) || undefined,
       "the folder dialog",
