@@ -37,7 +37,10 @@ TEST(AppContext, EmbedsTheBuiltInterfaceButNotTheRawWindowIcon) {
     EXPECT_FALSE(context.assets.script_hashes.empty());
     for (const auto& hash : context.assets.script_hashes)
         EXPECT_TRUE(std::regex_match(hash, std::regex("'sha256-[A-Za-z0-9+/]{43}='"))) << hash;
-    EXPECT_EQ(context.assets.inline_script_hashes.at("/index.html"), std::vector<std::string>{});
+    // The page's one inline script: the one that puts the setup screen in its first frame.
+    const auto& inline_hashes = context.assets.inline_script_hashes.at("/index.html");
+    ASSERT_EQ(inline_hashes.size(), 1u);
+    EXPECT_TRUE(std::regex_match(inline_hashes[0], std::regex("'sha256-[A-Za-z0-9+/]{43}='"))) << inline_hashes[0];
 }
 
 TEST(AppContext, ServesThePageWithThePolicyAndItsScriptHashes) {
@@ -50,6 +53,7 @@ TEST(AppContext, ServesThePageWithThePolicyAndItsScriptHashes) {
     EXPECT_EQ(page.headers[0].first, "Content-Security-Policy");
     const auto& policy = page.headers[0].second;
     EXPECT_TRUE(policy.starts_with("default-src 'self'; script-src 'self' 'sha256-")) << policy;
+    EXPECT_NE(policy.find(context.assets.inline_script_hashes.at("/index.html").at(0)), std::string::npos) << policy;
     EXPECT_TRUE(policy.ends_with("; style-src 'self' 'unsafe-inline'; img-src 'self' blob: data:; media-src 'self' "
                                  "blob:; font-src 'self' data:; connect-src ipc: http://ipc.localhost 'self' "
                                  "https://updates.nimbrel.app; object-src 'none'; base-uri 'self'; form-action 'self'"))

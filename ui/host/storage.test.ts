@@ -64,6 +64,18 @@ describe("storage on a real folder", () => {
     },
   );
 
+  it("ensureDir makes the folders below its handle, never the handle's own", async () => {
+    const journal = join(host.root, "Journal");
+    await fs.mkdir(journal);
+    expect((await ensureDir(desktopHandle(journal), "entries", "2024")).dir.path).toBe(`${journal}/entries/2024`);
+    expect(await fs.readdir(join(journal, "entries"))).toEqual(["2024"]);
+
+    await fs.rename(journal, `${journal}-moved`);
+    await expect(ensureDir(desktopHandle(journal), "meta")).rejects.toThrow(`The folder ${journal} can’t be found`);
+    await expect(ensureDir(desktopHandle(journal))).rejects.toThrow("can’t be found");
+    expect(await fs.readdir(host.root)).toEqual(["Journal-moved"]);
+  });
+
   it("ensureDir over a plain file hands back a handle and the later write fails", async () => {
     await fs.writeFile(join(host.root, "meta"), "a file");
     const meta = await ensureDir(desktopHandle(host.root), "meta");

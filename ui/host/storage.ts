@@ -107,9 +107,18 @@ async function replaceThroughTemporary(
   }
 }
 
+/**
+ * The folder `segments` below `handle`, made where it is missing. `handle`'s own folder is never
+ * made: when it is gone (a journal moved or renamed while a write was under way, a drive
+ * disconnected), making it anew would start an empty journal at the old path, and the writes
+ * meant for the real one would land there.
+ */
 export async function ensureDir(handle: DirHandle, ...segments: Segments): Promise<DirHandle> {
   const path = folderPath(handle, segments);
-  if (!(await hostFs.exists(path))) await hostFs.mkdir(path, true);
+  if (!(await hostFs.exists(path))) {
+    if (!(await hostFs.exists(handle.dir.path))) throw new Error(`The folder ${handle.dir.path} can’t be found`);
+    await hostFs.mkdir(path, true);
+  }
   return desktopHandle(path);
 }
 
