@@ -138,10 +138,22 @@ it("a failing save shows the badge with the host's message and keeps the text; t
 });
 
 it("refuses to save into a journal folder that vanished, keeping the text, and saves once it is back", async () => {
+  // The folder goes while the first save is still finishing: its entry written, its index not yet.
+  let release: () => void = () => {};
+  const held = new Promise<void>((resolve) => (release = resolve));
+  host.override("plugin:fs|exists", async (request) => {
+    if ((request.args as { path: string }).path === join(host.root, "meta")) {
+      host.override("plugin:fs|exists", null);
+      await held;
+    }
+    const { nodeFileCommands } = await import("../../host/testing/nodeFileService");
+    return nodeFileCommands["plugin:fs|exists"](request);
+  });
   const w = mount();
   w.setText("before");
   await settled(async () => expect(await w.entryExists()).toBe(true));
   await fs.rename(host.root, `${host.root}-away`);
+  release();
   w.setText("before and after");
   await settled(() => expect(w.view.container.querySelector(".write-view__error")?.getAttribute("title")).toBe(JOURNAL_FOLDER_MISSING));
   expect(await fs.stat(host.root).then(() => true, () => false)).toBe(false);
