@@ -59,7 +59,7 @@ interface Stages {
 
 interface Painted {
   origin: number;
-  painted: number | null;
+  painted: number;
   stages: Stages;
 }
 

@@ -90,7 +90,6 @@ function cutLines(html: string): { lines: string[]; openAtEnd: boolean } {
   return { lines, openAtEnd: depth > 0 };
 }
 
-
 const SLASH = 47;
 
 /** The element name of the opening tag at `start`; a tag without a readable one closes as a span. */
