@@ -9,6 +9,9 @@ scripts/build.sh --werror -DNIMBREL_TESTS=ON
 echo "== host (GoogleTest)"
 ctest --test-dir build --output-on-failure --timeout 120 -j"$(nproc)"
 
+# The host's request handling under the sanitizers, then fuzzed for a short budget.
+bash scripts/fuzz.sh 30 --host-only
+
 echo "== interface (Vitest)"
 (cd ui && npm test)
 
