@@ -2,6 +2,7 @@
 // Markdown to the text a reader sees, each visible character tied to its source offset, so that a
 // sentence, a highlight or a point on screen can be found again in the source by its visible words.
 import { markdownToPlain } from "./entryFormat";
+import { NextIndex } from "./nextIndex";
 
 export interface FoldMap {
   text: string;
@@ -73,14 +74,35 @@ class FoldWriter {
     this.map.push(offset);
   }
 
+  get length(): number {
+    return this.chars.length;
+  }
+
   result(): FoldMap {
     return { text: this.chars.join(""), map: this.map };
   }
 }
 
+// The closing marks that bracketed forms look ahead for, found once each however many openings
+// ask (a long line of "[" would otherwise search the rest of the text from every one of them).
+interface Closers {
+  bracket: NextIndex;
+  paren: NextIndex;
+  /**
+   * The furthest offset read by a choice whose outcome the walk did not step past: a note
+   * definition's colon (the line it skips may end before it) or the colon that kept a "[^" from
+   * being a reference.
+   */
+  horizon: number;
+}
+
+function closersOf(source: string): Closers {
+  return { bracket: new NextIndex(source, "]"), paren: new NextIndex(source, ")"), horizon: -1 };
+}
+
 // The offset where a line's block prefix (quote marks, heading marks, list marker) ends, or -1
 // when the line is a note definition, which shows nothing at all in place.
-function linePrefixEnd(source: string, start: number): number {
+function linePrefixEnd(source: string, start: number, closers: Closers): number {
   let c = start;
   while (source[c] === ">") {
     c++;
@@ -97,8 +119,11 @@ function linePrefixEnd(source: string, start: number): number {
     if (d > c && source[d] === "." && source[d + 1] === " ") c = d + 2;
   }
   if (source.startsWith("[^", c)) {
-    const close = source.indexOf("]", c + 2);
-    if (close >= 0 && source[close + 1] === ":") return -1;
+    const close = closers.bracket.at(c + 2);
+    if (close >= 0 && source[close + 1] === ":") {
+      closers.horizon = Math.max(closers.horizon, close + 1);
+      return -1;
+    }
   }
   return c;
 }
@@ -106,22 +131,40 @@ function linePrefixEnd(source: string, start: number): number {
 // Where the text of a bracketed construct "[text](target)" whose "[" stands at start closes, and
 // the offset just past its ")"; null when the brackets do not close that way. The searches may run
 // across line ends.
-function bracketTargetEnd(source: string, start: number): { close: number; end: number } | null {
-  const close = source.indexOf("]", start + 1);
+function bracketTargetEnd(source: string, start: number, closers: Closers): { close: number; end: number } | null {
+  const close = closers.bracket.at(start + 1);
   if (close < 0 || source[close + 1] !== "(") return null;
-  const paren = source.indexOf(")", close + 2);
+  const paren = closers.paren.at(close + 2);
   return paren < 0 ? null : { close, end: paren + 1 };
 }
 
 export function foldMarkdown(source: string): FoldMap {
+  return foldWalk(source, []).fold;
+}
+
+/**
+ * The fold of the source, and for each of the ascending offsets in `marks` the length the folded
+ * text had when the walk reached that offset, or -1 when the walk stepped over it (a link, an
+ * escape, a line prefix or an address that runs across it) or had read past it to decide what
+ * came before. Where the walk reached a mark, the fold of the source cut at the mark is the
+ * folded text cut at that length: everything before the mark it decided alike without the text
+ * after it.
+ */
+export function foldWalk(source: string, marks: readonly number[]): { fold: FoldMap; reached: number[] } {
   const out = new FoldWriter();
+  const closers = closersOf(source);
+  const reached: number[] = [];
+  let mark = 0;
   const length = source.length;
   let i = 0;
   let lineStart = true;
   while (i < length) {
+    while (mark < marks.length && marks[mark] <= i) {
+      reached.push(marks[mark++] === i && closers.horizon < i ? out.length : -1);
+    }
     if (lineStart) {
       lineStart = false;
-      const prefixEnd = linePrefixEnd(source, i);
+      const prefixEnd = linePrefixEnd(source, i, closers);
       if (prefixEnd < 0) {
         const lineEnd = source.indexOf("\n", i);
         i = lineEnd < 0 ? length : lineEnd;
@@ -150,19 +193,19 @@ export function foldMarkdown(source: string): FoldMap {
       continue;
     }
     if (ch === "!" && source[i + 1] === "[") {
-      const image = bracketTargetEnd(source, i + 1);
+      const image = bracketTargetEnd(source, i + 1, closers);
       if (image) {
         i = image.end;
         continue;
       }
     }
     if (ch === "[") {
-      const referenceEnd = source[i + 1] === "^" ? noteReferenceEnd(source, i) : 0;
+      const referenceEnd = source[i + 1] === "^" ? noteReferenceEnd(source, i, closers) : 0;
       if (referenceEnd > 0) {
         i = referenceEnd;
         continue;
       }
-      const link = bracketTargetEnd(source, i);
+      const link = bracketTargetEnd(source, i, closers);
       if (link) {
         for (let k = i + 1; k < link.close; k++) {
           const inner = source[k];
@@ -184,14 +227,18 @@ export function foldMarkdown(source: string): FoldMap {
       i++;
     }
   }
-  return out.result();
+  while (mark < marks.length) reached.push(marks[mark++] === i && closers.horizon < i ? out.length : -1);
+  return { fold: out.result(), reached };
 }
 
 // One past the "]" of a note reference whose "[^" stands at start; 0 when there is none there
 // (a "]" directly followed by ":" heads a definition, not a reference).
-function noteReferenceEnd(source: string, start: number): number {
-  const close = source.indexOf("]", start + 2);
-  return close >= 0 && source[close + 1] !== ":" ? close + 1 : 0;
+function noteReferenceEnd(source: string, start: number, closers: Closers): number {
+  const close = closers.bracket.at(start + 2);
+  if (close < 0) return 0;
+  if (source[close + 1] !== ":") return close + 1;
+  closers.horizon = Math.max(closers.horizon, close + 1);
+  return 0;
 }
 
 export function foldedText(source: string): string {

@@ -4,6 +4,8 @@
 // run of blank lines starts that look again at every opening, which over a long line of brackets
 // or a body of blank lines took time that grew with the square of the text.
 
+import { NextIndex } from "./nextIndex";
+
 const LINE_TERMINATORS = "\n\r\u2028\u2029";
 
 function isLineTerminator(ch: string | undefined): boolean {
@@ -31,28 +33,6 @@ function isSpace(ch: string | undefined): boolean {
 
 function isDigit(ch: string | undefined): boolean {
   return ch !== undefined && ch >= "0" && ch <= "9";
-}
-
-/**
- * indexOf for one character, remembering its last answer: asked again from a point between the
- * last start and that answer, it answers at once, so a scan that asks from ever later points
- * reads the text once however many openings are left unclosed.
- */
-class NextIndex {
-  private from = -1;
-  private found = -1;
-
-  constructor(
-    private readonly text: string,
-    private readonly ch: string,
-  ) {}
-
-  at(from: number): number {
-    if (this.from >= 0 && from >= this.from && (this.found < 0 || from <= this.found)) return this.found;
-    this.from = from;
-    this.found = this.text.indexOf(this.ch, from);
-    return this.found;
-  }
 }
 
 /** The first line terminator at or after `from`, or the text's length. */
