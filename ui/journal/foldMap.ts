@@ -303,7 +303,8 @@ function clamp(value: number, low: number, high: number): number {
 
 function markLine(line: string): string {
   const lead = /^\s*/.exec(line)![0];
-  const core = line.slice(lead.length).replace(/\s+$/, "");
+  // trimEnd removes exactly what \s matches; the pattern /\s+$/ retried every blank of a long run.
+  const core = line.slice(lead.length).trimEnd();
   if (core === "") return line;
   const trail = line.slice(lead.length + core.length);
   return `${lead}==${core.replaceAll("==", "")}==${trail}`;
@@ -493,10 +494,14 @@ export function highlightsTouching(body: string, start: number, end: number): Te
 export function removeHighlightsTouching(body: string, start: number, end: number): BodyEdit | null {
   const spans = highlightsTouching(body, start, end);
   if (spans.length === 0) return null;
-  let next = body;
-  for (const span of [...spans].reverse()) {
-    next = next.slice(0, span.a - 2) + next.slice(span.a, span.b) + next.slice(span.b + 2);
+  const pieces: string[] = [];
+  let copied = 0;
+  for (const span of spans) {
+    pieces.push(body.slice(copied, span.a - 2), body.slice(span.a, span.b));
+    copied = span.b + 2;
   }
+  pieces.push(body.slice(copied));
+  const next = pieces.join("");
   const last = spans[spans.length - 1];
   const caret = last.b - 2 - 4 * (spans.length - 1);
   return { body: next, caret };
