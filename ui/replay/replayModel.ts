@@ -1,8 +1,9 @@
 // Replay files made playable: the text and caret after any operation, the sessions of one entry
 // laid end to end on one timeline, where a sentence first stands in the text, and the waits of
 // playback. Pure computation over lines already read.
-import { foldedText } from "../journal/foldMap";
+import { foldedText, foldMarkdown } from "../journal/foldMap";
 import type { ReplayEvent } from "../journal/replayRecorder";
+import { lowerBound, ReplayBuffer } from "./replayBuffer";
 
 export type ReplayMeta = Extract<ReplayEvent, { type: "meta" }>;
 export type ReplayOp = Extract<ReplayEvent, { type: "insert" | "delete" | "replace" | "composition" | "addPhoto" }>;
@@ -143,44 +144,109 @@ export function textContainsSentence(text: string, probe: SentenceProbe): boolea
   return probe.folded !== "" && text.length >= probe.folded.length && foldedText(text).includes(probe.folded);
 }
 
-// The fold reads Markdown line by line, save for the bracketed forms ("[^id]", "[text](target)",
-// "![alt](target)") whose closing marks it looks for further on. So while neither text holds a "[",
-// a change can only have made the sentence appear within the lines it touched, widened by whole
-// lines until each side holds as much folded text as the sentence itself; folding just that
-// window spares folding the whole body after every keystroke.
-function appearedNear(text: string, probe: SentenceProbe, changeStart: number, changeEnd: number): boolean {
-  const need = probe.folded.length;
-  const lineStartOf = (i: number) => (i <= 0 ? 0 : text.lastIndexOf("\n", i - 1) + 1);
-  let left = lineStartOf(changeStart);
-  let right = text.indexOf("\n", changeEnd);
-  if (right < 0) right = text.length;
-  for (let gathered = 0; left > 0 && gathered < need; ) {
-    const previous = lineStartOf(left - 1);
-    gathered += foldedText(text.slice(previous, left - 1)).length;
-    left = previous;
-  }
-  for (let gathered = 0; right < text.length && gathered < need; ) {
-    let next = text.indexOf("\n", right + 1);
-    if (next < 0) next = text.length;
-    gathered += foldedText(text.slice(right + 1, next)).length;
-    right = next;
-  }
-  return foldedText(text.slice(left, right)).includes(probe.folded);
+// The fold reads Markdown a line at a time and, within a line, from one blank to the next, save for
+// the bracketed forms ("[^id]", "[text](target)", "![alt](target)") whose closing marks it looks for
+// further on, and the note definitions it skips to the line's end. So where no bracketed form
+// reaches into a stretch of the text, the fold of that stretch alone is the fold of the whole
+// text there, and a change can only have made the sentence appear within a stretch around it that
+// holds as much folded text as the sentence on each side. Folding that stretch spares folding the
+// whole body after every keystroke.
+
+const LINE_PREFIX_MARKS = ">#-*+[";
+
+function isBlank(ch: string): boolean {
+  return ch === " " || ch === "\t" || ch === "\r";
 }
 
-// Where in the text after the operation its change lies, as [start, end], and the text it took
-// out.
-function changeOf(before: ReplayState, op: ReplayOp): { start: number; end: number; removed: string } {
-  if (op.type === "addPhoto") return { start: 0, end: 0, removed: "" };
-  const pos = Math.min(op.pos, before.text.length);
-  const removed = op.type === "insert" ? "" : before.text.slice(pos, pos + op.length);
-  return { start: pos, end: op.type === "delete" ? pos : pos + op.text.length, removed };
+function isDigit(ch: string): boolean {
+  return ch >= "0" && ch <= "9";
 }
 
-function countBrackets(text: string): number {
-  let count = 0;
-  for (let at = text.indexOf("["); at >= 0; at = text.indexOf("[", at + 1)) count++;
-  return count;
+// A point where the fold of the whole text takes a fresh step with nothing pending: the text's
+// start, a line start, or a blank that no escape takes and after which no line prefix can begin.
+function isStretchStart(text: ReplayBuffer, p: number): boolean {
+  if (p <= 0) return true;
+  const before = text.charAt(p - 1);
+  if (before === "\n") return true;
+  if (!isBlank(before) || text.charAt(p - 2) === "\\") return false;
+  const ch = text.charAt(p);
+  return !LINE_PREFIX_MARKS.includes(ch) && !isDigit(ch);
+}
+
+// A point the fold of the whole text reaches without having read past it: the text's end, or a
+// blank or line feed not taken by an escape or a line prefix before it.
+function isStretchEnd(text: ReplayBuffer, q: number): boolean {
+  if (q >= text.length) return true;
+  const ch = text.charAt(q);
+  if (!isBlank(ch) && ch !== "\n") return false;
+  return !"\\>#-*+.".includes(text.charAt(q - 1));
+}
+
+const OPEN_SQUARE = 0;
+const CLOSE_SQUARE = 1;
+const OPEN_ROUND = 2;
+const CLOSE_ROUND = 3;
+
+function lastBefore(list: readonly number[], p: number): number {
+  const i = lowerBound(list, p) - 1;
+  return i >= 0 ? list[i] : -1;
+}
+
+function firstAfter(list: readonly number[], x: number): number {
+  const i = lowerBound(list, x + 1);
+  return i < list.length ? list[i] : -1;
+}
+
+// Whether no bracketed form lies in [p, q) or reaches into it from either side, and no note
+// definition line that began before p is still running at p.
+function bracketsLeaveAlone(text: ReplayBuffer, p: number, q: number): boolean {
+  for (const list of text.brackets) {
+    const i = lowerBound(list, p);
+    if (i < list.length && list[i] < q) return false;
+  }
+  const pairs: Array<[number, number]> = [
+    [OPEN_SQUARE, CLOSE_SQUARE],
+    [OPEN_ROUND, CLOSE_ROUND],
+  ];
+  for (const [open, close] of pairs) {
+    const opened = lastBefore(text.brackets[open], p);
+    if (opened >= 0 && firstAfter(text.brackets[close], opened) >= q) return false;
+  }
+  const square = lastBefore(text.brackets[OPEN_SQUARE], p);
+  if (square >= 0 && text.charAt(square + 1) === "^" && text.charAt(p - 1) !== "\n") {
+    for (let i = p - 1; i > square; i--) if (text.charAt(i) === "\n") return true;
+    return false;
+  }
+  return true;
+}
+
+function countBelow(map: readonly number[], offset: number): number {
+  return lowerBound(map, offset);
+}
+
+/**
+ * Whether the folded sentence stands in the fold of the text around a change at [start, end), or
+ * null when no stretch around the change can be folded alone (a bracketed form reaches into it).
+ */
+function appearedNear(text: ReplayBuffer, probe: SentenceProbe, start: number, end: number): boolean | null {
+  const need = probe.folded.length + 1;
+  const from = Math.floor(start);
+  const to = Math.ceil(end);
+  for (let reach = Math.max(2 * need, 32); ; reach *= 2) {
+    let p = Math.max(0, from - reach);
+    while (!isStretchStart(text, p)) p--;
+    let q = Math.min(text.length, to + reach);
+    while (!isStretchEnd(text, q)) q++;
+    if (!bracketsLeaveAlone(text, p, q)) return null;
+    const fold = foldMarkdown(text.slice(p, q));
+    const left = countBelow(fold.map, from - p);
+    const right = fold.map.length - countBelow(fold.map, to - p);
+    if ((p === 0 || left >= need) && (q === text.length || right >= need)) return fold.text.includes(probe.folded);
+  }
+}
+
+function hasBracket(text: string): boolean {
+  return /[[\]()]/.test(text);
 }
 
 // The index of the first operation after which the text holds the sentence, or -1; `from` is the
@@ -188,22 +254,20 @@ function countBrackets(text: string): number {
 // hold it either, a literal appearance must overlap what the operation changed.
 function firstContaining(session: ReplaySession, probe: SentenceProbe, from: ReplayState): number {
   const reach = probe.sentence.length;
-  let state = from;
-  let brackets = countBrackets(state.text);
+  const text = new ReplayBuffer(from.text);
   for (let k = 0; k < session.ops.length; k++) {
     const op = session.ops[k];
     if (op.type === "addPhoto") continue;
-    const { start, end, removed } = changeOf(state, op);
-    state = applyReplayOp(state, op);
-    const around = state.text.slice(Math.max(0, start - reach), end + reach);
-    if (around.includes(probe.sentence)) return k;
-    const bracketsBefore = brackets;
-    brackets += (op.type === "delete" ? 0 : countBrackets(op.text)) - countBrackets(removed);
+    const pos = Math.min(op.pos, text.length);
+    const removed = op.type === "insert" ? "" : text.slice(pos, pos + op.length);
+    const end = op.type === "delete" ? pos : pos + op.text.length;
+    text.apply(op);
+    if (text.slice(Math.max(0, pos - reach), end + reach).includes(probe.sentence)) return k;
     if (probe.folded === "") continue;
+    // A bracket written or taken away can change how the fold reads text far from the change.
+    const near = hasBracket(removed) || (op.type !== "delete" && hasBracket(op.text)) ? null : appearedNear(text, probe, pos, end);
     const folded =
-      bracketsBefore === 0 && brackets === 0
-        ? appearedNear(state.text, probe, start, end)
-        : state.text.length >= probe.folded.length && foldedText(state.text).includes(probe.folded);
+      near ?? (text.length >= probe.folded.length && foldedText(text.toString()).includes(probe.folded));
     if (folded) return k;
   }
   return -1;

@@ -4,15 +4,8 @@
 import { containsFolded, findFoldedRange, type TextSpan } from "../journal/foldMap";
 import { listReplayFiles, readReplayFile, type EntryFileRef } from "../journal/replayFiles";
 import type { DirHandle } from "../host/storage";
-import {
-  applyReplayOp,
-  firstOpContaining,
-  initialReplayState,
-  parseReplaySession,
-  replayStateAt,
-  type ReplayOp,
-  type ReplaySession,
-} from "./replayModel";
+import { ReplayBuffer } from "./replayBuffer";
+import { firstOpContaining, parseReplaySession, type ReplayOp, type ReplaySession } from "./replayModel";
 
 export interface TypingFrame {
   text: string;
@@ -82,10 +75,11 @@ export function extractTypingScript(session: ReplaySession, sentence: string): T
   const r = firstOpContaining(session, s);
   if (r < 0) return null;
 
-  const atR = replayStateAt(session, r);
-  const found = findFoldedRange(atR.text, s);
+  const atR = new ReplayBuffer(session.meta.initialText);
+  for (let k = 0; k <= r; k++) atR.apply(session.ops[k]);
+  const found = findFoldedRange(atR.toString(), s);
   if (!found) return null;
-  const finalText = atR.text.slice(found.a, found.b);
+  const finalText = atR.slice(found.a, found.b);
 
   // The sentence's stretch after each operation, walked back until the operation that began it.
   // The spans need only the operations; the texts are rebuilt in one pass below, so a long session
@@ -110,13 +104,13 @@ export function extractTypingScript(session: ReplaySession, sentence: string): T
 
   const typed: TypingFrame[] = [];
   let previousText = lead ?? "";
-  let state = initialReplayState(session);
+  const state = new ReplayBuffer(session.meta.initialText);
   for (let k = 0; k <= r; k++) {
     const op = session.ops[k];
-    state = applyReplayOp(state, op);
+    state.apply(op);
     if (k < startOp || op.type === "addPhoto") continue;
     const span = spans[k];
-    const text = state.text.slice(span.a, span.b);
+    const text = state.slice(span.a, span.b);
     if (opTouchesSpan(op, span) || text !== previousText) {
       const caret = Math.min(Math.max(state.caret - span.a, 0), text.length);
       typed.push({ text, caret, t: op.t });
