@@ -55,31 +55,79 @@ function isDigit(ch: string | undefined): boolean {
   return ch !== undefined && ch >= "0" && ch <= "9";
 }
 
+// The folded text never outgrows its source (a run of white space gives at most one blank), so
+// its characters and their offsets are written into arrays of the source's length, made once.
 class FoldWriter {
-  private chars: string[] = [];
-  readonly map: number[] = [];
-  private pendingSpace: number | null = null;
+  private readonly codes: Uint16Array;
+  private readonly offsets: Int32Array;
+  private size = 0;
+  private pendingSpace = -1;
+
+  constructor(capacity: number) {
+    this.codes = new Uint16Array(capacity);
+    this.offsets = new Int32Array(capacity);
+  }
 
   space(offset: number): void {
-    if (this.pendingSpace === null) this.pendingSpace = offset;
+    if (this.pendingSpace < 0) this.pendingSpace = offset;
+  }
+
+  private flushSpace(): void {
+    if (this.pendingSpace >= 0 && this.size > 0) {
+      this.codes[this.size] = 0x20;
+      this.offsets[this.size++] = this.pendingSpace;
+    }
+    this.pendingSpace = -1;
   }
 
   emit(ch: string, offset: number): void {
-    if (this.pendingSpace !== null && this.chars.length > 0) {
-      this.chars.push(" ");
-      this.map.push(this.pendingSpace);
+    this.flushSpace();
+    this.codes[this.size] = ch.charCodeAt(0);
+    this.offsets[this.size++] = offset;
+  }
+
+  /** The source's characters from `from` to `to`, each standing for itself. */
+  emitRun(source: string, from: number, to: number): void {
+    this.flushSpace();
+    for (let k = from; k < to; k++) {
+      this.codes[this.size] = source.charCodeAt(k);
+      this.offsets[this.size++] = k;
     }
-    this.pendingSpace = null;
-    this.chars.push(ch);
-    this.map.push(offset);
   }
 
   get length(): number {
-    return this.chars.length;
+    return this.size;
   }
 
   result(): FoldMap {
-    return { text: this.chars.join(""), map: this.map };
+    const parts: string[] = [];
+    for (let at = 0; at < this.size; at += 8192) {
+      parts.push(String.fromCharCode(...this.codes.subarray(at, Math.min(this.size, at + 8192))));
+    }
+    return { text: parts.join(""), map: Array.from(this.offsets.subarray(0, this.size)) };
+  }
+}
+
+// Characters the fold treats as nothing but themselves: not white space, an escape, an image or
+// link opening, an emphasis mark, "=" or the "h" that may open an address.
+function isPlainCode(code: number): boolean {
+  switch (code) {
+    case 0x0a: // line feed
+    case 0x0d: // carriage return
+    case 0x09: // tab
+    case 0x20: // space
+    case 0x5c: // backslash
+    case 0x21: // !
+    case 0x5b: // [
+    case 0x2a: // *
+    case 0x5f: // _
+    case 0x7e: // ~
+    case 0x60: // backtick
+    case 0x3d: // =
+    case 0x68: // h
+      return false;
+    default:
+      return true;
   }
 }
 
@@ -151,7 +199,7 @@ export function foldMarkdown(source: string): FoldMap {
  * after it.
  */
 export function foldWalk(source: string, marks: readonly number[]): { fold: FoldMap; reached: number[] } {
-  const out = new FoldWriter();
+  const out = new FoldWriter(source.length);
   const closers = closersOf(source);
   const reached: number[] = [];
   let mark = 0;
@@ -161,6 +209,15 @@ export function foldWalk(source: string, marks: readonly number[]): { fold: Fold
   while (i < length) {
     while (mark < marks.length && marks[mark] <= i) {
       reached.push(marks[mark++] === i && closers.horizon < i ? out.length : -1);
+    }
+    if (!lineStart && isPlainCode(source.charCodeAt(i))) {
+      // A run of plain characters, up to the next one that may mean something or a mark.
+      const limit = mark < marks.length ? Math.min(length, marks[mark]) : length;
+      let end = i + 1;
+      while (end < limit && isPlainCode(source.charCodeAt(end))) end++;
+      out.emitRun(source, i, end);
+      i = end;
+      continue;
     }
     if (lineStart) {
       lineStart = false;

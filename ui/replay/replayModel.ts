@@ -232,7 +232,7 @@ function appearedNear(text: ReplayBuffer, probe: SentenceProbe, start: number, e
   const need = probe.folded.length + 1;
   const from = Math.floor(start);
   const to = Math.ceil(end);
-  for (let reach = Math.max(2 * need, 32); ; reach *= 2) {
+  for (let reach = Math.max(need, 32); ; reach *= 2) {
     let p = Math.max(0, from - reach);
     while (!isStretchStart(text, p)) p--;
     let q = Math.min(text.length, to + reach);
