@@ -119,12 +119,14 @@ function time(run: () => unknown): number {
 const fmt = (ms: number | null) => (ms === null ? "skipped".padStart(10) : `${ms.toFixed(2).padStart(7)} ms`);
 const fmtRatio = (value: number | null) => (value === null ? "  -  " : `${value.toFixed(2)}x`).padStart(6);
 
+// A name given on the command line measures only the functions whose names hold it.
+const only = process.argv[2];
 let over = 0;
 console.log(
   `${"function".padEnd(24)}${"shape".padEnd(20)}${SIZES.map((n) => `${(n / 1000).toFixed(0)}k`.padStart(11)).join("")}` +
     "   steps (x per 4x)        floor@640k   ratio",
 );
-for (const subject of SUBJECTS) {
+for (const subject of SUBJECTS.filter((candidate) => !only || candidate.name.includes(only))) {
   for (const [shape, make] of Object.entries(SHAPES)) {
     const times: (number | null)[] = [];
     let floor = 0;

@@ -197,27 +197,49 @@ function firstAfter(list: readonly number[], x: number): number {
   return i < list.length ? list[i] : -1;
 }
 
-// Whether no bracketed form lies in [p, q) or reaches into it from either side, and no note
-// definition line that began before p is still running at p.
-function bracketsLeaveAlone(text: ReplayBuffer, p: number, q: number): boolean {
-  for (const list of text.brackets) {
-    const i = lowerBound(list, p);
-    if (i < list.length && list[i] < q) return false;
-  }
-  const pairs: Array<[number, number]> = [
-    [OPEN_SQUARE, CLOSE_SQUARE],
-    [OPEN_ROUND, CLOSE_ROUND],
-  ];
-  for (const [open, close] of pairs) {
-    const opened = lastBefore(text.brackets[open], p);
-    if (opened >= 0 && firstAfter(text.brackets[close], opened) >= q) return false;
-  }
+// A bracketed form opened at the last `open` mark before `at` whose closing mark (the first `close`
+// after it) lies at or after `at`, so that the form may reach across `at`: its two marks, or null.
+function formAcross(text: ReplayBuffer, open: number, close: number, at: number): [number, number] | null {
+  const opened = lastBefore(text.brackets[open], at);
+  if (opened < 0) return null;
+  const closed = firstAfter(text.brackets[close], opened);
+  return closed >= at ? [opened, closed] : null;
+}
+
+// The "[" of a note definition line that began before p (its "[^" the last "[" before p) and may
+// still be running at p, or -1.
+function definitionInto(text: ReplayBuffer, p: number): number {
   const square = lastBefore(text.brackets[OPEN_SQUARE], p);
-  if (square >= 0 && text.charAt(square + 1) === "^" && text.charAt(p - 1) !== "\n") {
-    for (let i = p - 1; i > square; i--) if (text.charAt(i) === "\n") return true;
-    return false;
+  if (square < 0 || text.charAt(square + 1) !== "^" || text.charAt(p - 1) === "\n") return -1;
+  for (let i = p - 1; i > square; i--) if (text.charAt(i) === "\n") return -1;
+  return square;
+}
+
+/**
+ * The stretch [p, q) around [from, to), widened until no bracketed form reaches across either end:
+ * the fold of such a stretch alone is the whole text's fold there.
+ */
+function closedStretch(text: ReplayBuffer, from: number, to: number): [number, number] {
+  let p = from;
+  let q = to;
+  for (;;) {
+    while (!isStretchStart(text, p)) p--;
+    while (!isStretchEnd(text, q)) q++;
+    const square = formAcross(text, OPEN_SQUARE, CLOSE_SQUARE, p);
+    const round = formAcross(text, OPEN_ROUND, CLOSE_ROUND, p);
+    const definition = definitionInto(text, p);
+    if (square || round || definition >= 0) {
+      p = Math.min(square?.[0] ?? p, round?.[0] ?? p, definition >= 0 ? definition : p);
+      continue;
+    }
+    const squareEnd = formAcross(text, OPEN_SQUARE, CLOSE_SQUARE, q);
+    const roundEnd = formAcross(text, OPEN_ROUND, CLOSE_ROUND, q);
+    if (squareEnd || roundEnd) {
+      q = Math.max(squareEnd?.[1] ?? q, roundEnd?.[1] ?? q) + 1;
+      continue;
+    }
+    return [p, q];
   }
-  return true;
 }
 
 function countBelow(map: readonly number[], offset: number): number {
@@ -225,19 +247,15 @@ function countBelow(map: readonly number[], offset: number): number {
 }
 
 /**
- * Whether the folded sentence stands in the fold of the text around a change at [start, end), or
- * null when no stretch around the change can be folded alone (a bracketed form reaches into it).
+ * Whether the folded sentence stands in the fold of the text around a change at [start, end) that
+ * wrote and took away no bracket.
  */
-function appearedNear(text: ReplayBuffer, probe: SentenceProbe, start: number, end: number): boolean | null {
+function appearedNear(text: ReplayBuffer, probe: SentenceProbe, start: number, end: number): boolean {
   const need = probe.folded.length + 1;
   const from = Math.floor(start);
   const to = Math.ceil(end);
   for (let reach = Math.max(need, 32); ; reach *= 2) {
-    let p = Math.max(0, from - reach);
-    while (!isStretchStart(text, p)) p--;
-    let q = Math.min(text.length, to + reach);
-    while (!isStretchEnd(text, q)) q++;
-    if (!bracketsLeaveAlone(text, p, q)) return null;
+    const [p, q] = closedStretch(text, Math.max(0, from - reach), Math.min(text.length, to + reach));
     const fold = foldMarkdown(text.slice(p, q));
     const left = countBelow(fold.map, from - p);
     const right = fold.map.length - countBelow(fold.map, to - p);
