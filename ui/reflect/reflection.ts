@@ -397,6 +397,12 @@ export async function buildReflection(root: DirHandle, metas: readonly EntryMeta
   };
 }
 
+/**
+ * How long finding the standout's typing script may take. Start-up waits for it; a script that
+ * is not found by then is not shown, and the sentence appears without being typed.
+ */
+export const STANDOUT_SCRIPT_BUDGET_MS = 1000;
+
 export async function loadStandoutScript(
   root: DirHandle,
   metas: readonly EntryMeta[],
@@ -407,7 +413,9 @@ export async function loadStandoutScript(
     if (!standout) return null;
     const record = metas.find((meta) => meta.created === standout.date);
     if (!record) return null;
-    return await loadTypingScript(root, record, standout.text);
+    return await loadTypingScript(root, record, standout.text, {
+      deadline: performance.now() + STANDOUT_SCRIPT_BUDGET_MS,
+    });
   } catch {
     return null;
   }

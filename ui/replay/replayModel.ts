@@ -270,10 +270,11 @@ function hasBracket(text: string): boolean {
 // The index of the first operation after which the text holds the sentence, or -1; `from` is the
 // state before operation 0, which does not hold it. Since the text before each operation does not
 // hold it either, a literal appearance must overlap what the operation changed.
-function firstContaining(session: ReplaySession, probe: SentenceProbe, from: ReplayState): number {
+function firstContaining(session: ReplaySession, probe: SentenceProbe, from: ReplayState, deadline = Infinity): number {
   const reach = probe.sentence.length;
   const text = new ReplayBuffer(from.text);
   for (let k = 0; k < session.ops.length; k++) {
+    if (k % 256 === 255 && performance.now() > deadline) return -1;
     const op = session.ops[k];
     if (op.type === "addPhoto") continue;
     const pos = Math.min(op.pos, text.length);
@@ -291,12 +292,13 @@ function firstContaining(session: ReplaySession, probe: SentenceProbe, from: Rep
   return -1;
 }
 
-export function firstOpContaining(session: ReplaySession, sentence: string): number {
+/** `deadline` (a `performance.now()` time) ends a search that has not finished by then, with -1. */
+export function firstOpContaining(session: ReplaySession, sentence: string, deadline = Infinity): number {
   if (sentence === "") return -1;
   const probe = sentenceProbe(sentence);
   const start = initialReplayState(session);
   if (textContainsSentence(start.text, probe)) return -1;
-  return firstContaining(session, probe, start);
+  return firstContaining(session, probe, start, deadline);
 }
 
 export function replayDelay(

@@ -22,6 +22,8 @@ export interface TypingScript {
 export interface TypingScriptOptions {
   budgetMs?: number;
   pauseClampMs?: number;
+  /** A `performance.now()` time by which the search gives up and finds no script. */
+  deadline?: number;
 }
 
 export const TYPING_LEAD_IN_MS = 300;
@@ -69,10 +71,10 @@ function mappedBack(op: ReplayOp, span: TextSpan): TextSpan {
   return op.type === "addPhoto" ? span : spanBeforeOp(op, span);
 }
 
-export function extractTypingScript(session: ReplaySession, sentence: string): TypingScript | null {
+export function extractTypingScript(session: ReplaySession, sentence: string, deadline = Infinity): TypingScript | null {
   const s = sentence.trim();
   if (s === "" || containsFolded(session.meta.initialText, s)) return null;
-  const r = firstOpContaining(session, s);
+  const r = firstOpContaining(session, s, deadline);
   if (r < 0) return null;
 
   const atR = new ReplayBuffer(session.meta.initialText);
@@ -153,13 +155,15 @@ export async function loadTypingScript(
 ): Promise<TypingScript | null> {
   try {
     const s = sentence.trim();
+    const deadline = options.deadline ?? Infinity;
     for (const filename of await listReplayFiles(root, entry)) {
+      if (performance.now() > deadline) return null;
       const session = parseReplaySession(await readReplayFile(root, entry, filename));
       if (!session) continue;
       // Sessions are in time order: once the sentence stands at a session's start, it was typed
       // before any recording that is left, and a later session could only show it being edited.
       if (containsFolded(session.meta.initialText, s)) return null;
-      const script = extractTypingScript(session, s);
+      const script = extractTypingScript(session, s, deadline);
       if (script) return compressTypingScript(script, options);
     }
     return null;
