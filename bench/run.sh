@@ -5,7 +5,8 @@
 # 5,000-word entry), `startup` (exec to the setup screen's first painted frame) and `memory` (PSS of
 # the process tree 5 s after start), both against a bare GTK + WebKitGTK window, `rebuild` (the
 # index rebuilt from 10,000 entry files), `timeline` (the Timeline's first paint and a scroll to the end over 10,000
-# entries against plain text rows), or bridge and editor when no name is given.
+# entries against plain text rows), `scale` (the text functions at 10,000 to 640,000 characters of
+# extreme shapes, with the ratio of each 4x step), or bridge and editor when no name is given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${NIMBREL_BUILD_DIR:-build}"
@@ -29,6 +30,7 @@ case "${1:-all}" in
   reflect) npx vite-node ../bench/reflect.bench.ts ;;
   timeline) npx vite-node ../bench/timeline.bench.ts ;;
   import) npx vite-node ../bench/import.bench.ts ;;
+  scale) npx vite-node ../bench/scale.bench.ts ;;
   all) npx vite-node ../bench/bridge.bench.ts && npx vite-node ../bench/writeArea.bench.ts ;;
-  *) echo "usage: bench/run.sh [bridge|editor|startup|memory|rebuild|canvas|reflect|timeline|import]" >&2; exit 2 ;;
+  *) echo "usage: bench/run.sh [bridge|editor|startup|memory|rebuild|canvas|reflect|timeline|import|scale]" >&2; exit 2 ;;
 esac

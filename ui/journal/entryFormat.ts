@@ -2,6 +2,8 @@
 // turns entries into file text and back, names entry files, recovers dates from file names and
 // reduces Markdown to the plain text that previews and index highlights show. It touches no files.
 
+export { markdownToPlain } from "./plainText";
+
 export interface Entry {
   id: string;
   created: string;
@@ -235,33 +237,4 @@ export function dateFromFilename(name: string): string | null {
     return null;
   }
   return toLocalIso(date);
-}
-
-// Marks count as marks only where Markdown reads them so: a heading's "#" and a quote's ">" at the
-// start of a line. Elsewhere they are the writer's own characters ("C# is", "a > b"), and removing
-// them would leave plain text that no longer matches the entry it came from.
-const PLAIN_REPLACEMENTS: ReadonlyArray<[RegExp, string]> = [
-  [/!\[.*?\]\(.*?\)/g, ""],
-  [/^\[\^[^\]]*\]:.*$/gm, ""],
-  [/\[\^[^\]]*\](?!:)/g, ""],
-  [/\[([^\]]+)\]\([^)]+\)/g, "$1"],
-  [/^((?:[ \t]*>)*[ \t]*)#{1,6}\s+/gm, "$1"],
-  [/^ {0,3}([-*_])( *\1){2,} *$/gm, ""],
-  [/==/g, ""],
-  [/[*_~`]{1,3}/g, ""],
-  [/^\s*[-*+]\s+/gm, ""],
-  [/^\s*\d+\.\s+/gm, ""],
-  [/^([ \t]*)(?:>[ \t]?)+/gm, "$1"],
-  [/\\([^\n])/g, "$1"],
-  [/\\\n/g, "\n"],
-  [/https?:\/\/\S+/g, ""],
-  [/\n{2,}/g, "\n"],
-];
-
-export function markdownToPlain(markdown: string): string {
-  let text = markdown;
-  for (const [pattern, replacement] of PLAIN_REPLACEMENTS) {
-    text = text.replace(pattern, replacement);
-  }
-  return text.trim();
 }

@@ -2,6 +2,7 @@
 // Markdown to the text a reader sees, each visible character tied to its source offset, so that a
 // sentence, a highlight or a point on screen can be found again in the source by its visible words.
 import { markdownToPlain } from "./entryFormat";
+import { NextIndex } from "./nextIndex";
 
 export interface FoldMap {
   text: string;
@@ -54,33 +55,102 @@ function isDigit(ch: string | undefined): boolean {
   return ch !== undefined && ch >= "0" && ch <= "9";
 }
 
+// The folded text never outgrows its source (a run of white space gives at most one blank), so
+// its characters and their offsets are written into arrays of the source's length, made once.
 class FoldWriter {
-  private chars: string[] = [];
-  readonly map: number[] = [];
-  private pendingSpace: number | null = null;
+  private readonly codes: Uint16Array;
+  private readonly offsets: Int32Array;
+  private size = 0;
+  private pendingSpace = -1;
+
+  constructor(capacity: number) {
+    this.codes = new Uint16Array(capacity);
+    this.offsets = new Int32Array(capacity);
+  }
 
   space(offset: number): void {
-    if (this.pendingSpace === null) this.pendingSpace = offset;
+    if (this.pendingSpace < 0) this.pendingSpace = offset;
+  }
+
+  private flushSpace(): void {
+    if (this.pendingSpace >= 0 && this.size > 0) {
+      this.codes[this.size] = 0x20;
+      this.offsets[this.size++] = this.pendingSpace;
+    }
+    this.pendingSpace = -1;
   }
 
   emit(ch: string, offset: number): void {
-    if (this.pendingSpace !== null && this.chars.length > 0) {
-      this.chars.push(" ");
-      this.map.push(this.pendingSpace);
+    this.flushSpace();
+    this.codes[this.size] = ch.charCodeAt(0);
+    this.offsets[this.size++] = offset;
+  }
+
+  /** The source's characters from `from` to `to`, each standing for itself. */
+  emitRun(source: string, from: number, to: number): void {
+    this.flushSpace();
+    for (let k = from; k < to; k++) {
+      this.codes[this.size] = source.charCodeAt(k);
+      this.offsets[this.size++] = k;
     }
-    this.pendingSpace = null;
-    this.chars.push(ch);
-    this.map.push(offset);
+  }
+
+  get length(): number {
+    return this.size;
   }
 
   result(): FoldMap {
-    return { text: this.chars.join(""), map: this.map };
+    const parts: string[] = [];
+    for (let at = 0; at < this.size; at += 8192) {
+      parts.push(String.fromCharCode(...this.codes.subarray(at, Math.min(this.size, at + 8192))));
+    }
+    return { text: parts.join(""), map: Array.from(this.offsets.subarray(0, this.size)) };
   }
+}
+
+// Characters the fold treats as nothing but themselves: not white space, an escape, an image or
+// link opening, an emphasis mark, "=" or the "h" that may open an address.
+function isPlainCode(code: number): boolean {
+  switch (code) {
+    case 0x0a: // line feed
+    case 0x0d: // carriage return
+    case 0x09: // tab
+    case 0x20: // space
+    case 0x5c: // backslash
+    case 0x21: // !
+    case 0x5b: // [
+    case 0x2a: // *
+    case 0x5f: // _
+    case 0x7e: // ~
+    case 0x60: // backtick
+    case 0x3d: // =
+    case 0x68: // h
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The closing marks that bracketed forms look ahead for, found once each however many openings
+// ask (a long line of "[" would otherwise search the rest of the text from every one of them).
+interface Closers {
+  bracket: NextIndex;
+  paren: NextIndex;
+  /**
+   * The furthest offset read by a choice whose outcome the walk did not step past: a note
+   * definition's colon (the line it skips may end before it) or the colon that kept a "[^" from
+   * being a reference.
+   */
+  horizon: number;
+}
+
+function closersOf(source: string): Closers {
+  return { bracket: new NextIndex(source, "]"), paren: new NextIndex(source, ")"), horizon: -1 };
 }
 
 // The offset where a line's block prefix (quote marks, heading marks, list marker) ends, or -1
 // when the line is a note definition, which shows nothing at all in place.
-function linePrefixEnd(source: string, start: number): number {
+function linePrefixEnd(source: string, start: number, closers: Closers): number {
   let c = start;
   while (source[c] === ">") {
     c++;
@@ -97,8 +167,11 @@ function linePrefixEnd(source: string, start: number): number {
     if (d > c && source[d] === "." && source[d + 1] === " ") c = d + 2;
   }
   if (source.startsWith("[^", c)) {
-    const close = source.indexOf("]", c + 2);
-    if (close >= 0 && source[close + 1] === ":") return -1;
+    const close = closers.bracket.at(c + 2);
+    if (close >= 0 && source[close + 1] === ":") {
+      closers.horizon = Math.max(closers.horizon, close + 1);
+      return -1;
+    }
   }
   return c;
 }
@@ -106,22 +179,49 @@ function linePrefixEnd(source: string, start: number): number {
 // Where the text of a bracketed construct "[text](target)" whose "[" stands at start closes, and
 // the offset just past its ")"; null when the brackets do not close that way. The searches may run
 // across line ends.
-function bracketTargetEnd(source: string, start: number): { close: number; end: number } | null {
-  const close = source.indexOf("]", start + 1);
+function bracketTargetEnd(source: string, start: number, closers: Closers): { close: number; end: number } | null {
+  const close = closers.bracket.at(start + 1);
   if (close < 0 || source[close + 1] !== "(") return null;
-  const paren = source.indexOf(")", close + 2);
+  const paren = closers.paren.at(close + 2);
   return paren < 0 ? null : { close, end: paren + 1 };
 }
 
 export function foldMarkdown(source: string): FoldMap {
-  const out = new FoldWriter();
+  return foldWalk(source, []).fold;
+}
+
+/**
+ * The fold of the source, and for each of the ascending offsets in `marks` the length the folded
+ * text had when the walk reached that offset, or -1 when the walk stepped over it (a link, an
+ * escape, a line prefix or an address that runs across it) or had read past it to decide what
+ * came before. Where the walk reached a mark, the fold of the source cut at the mark is the
+ * folded text cut at that length: everything before the mark it decided alike without the text
+ * after it.
+ */
+export function foldWalk(source: string, marks: readonly number[]): { fold: FoldMap; reached: number[] } {
+  const out = new FoldWriter(source.length);
+  const closers = closersOf(source);
+  const reached: number[] = [];
+  let mark = 0;
   const length = source.length;
   let i = 0;
   let lineStart = true;
   while (i < length) {
+    while (mark < marks.length && marks[mark] <= i) {
+      reached.push(marks[mark++] === i && closers.horizon < i ? out.length : -1);
+    }
+    if (!lineStart && isPlainCode(source.charCodeAt(i))) {
+      // A run of plain characters, up to the next one that may mean something or a mark.
+      const limit = mark < marks.length ? Math.min(length, marks[mark]) : length;
+      let end = i + 1;
+      while (end < limit && isPlainCode(source.charCodeAt(end))) end++;
+      out.emitRun(source, i, end);
+      i = end;
+      continue;
+    }
     if (lineStart) {
       lineStart = false;
-      const prefixEnd = linePrefixEnd(source, i);
+      const prefixEnd = linePrefixEnd(source, i, closers);
       if (prefixEnd < 0) {
         const lineEnd = source.indexOf("\n", i);
         i = lineEnd < 0 ? length : lineEnd;
@@ -150,19 +250,19 @@ export function foldMarkdown(source: string): FoldMap {
       continue;
     }
     if (ch === "!" && source[i + 1] === "[") {
-      const image = bracketTargetEnd(source, i + 1);
+      const image = bracketTargetEnd(source, i + 1, closers);
       if (image) {
         i = image.end;
         continue;
       }
     }
     if (ch === "[") {
-      const referenceEnd = source[i + 1] === "^" ? noteReferenceEnd(source, i) : 0;
+      const referenceEnd = source[i + 1] === "^" ? noteReferenceEnd(source, i, closers) : 0;
       if (referenceEnd > 0) {
         i = referenceEnd;
         continue;
       }
-      const link = bracketTargetEnd(source, i);
+      const link = bracketTargetEnd(source, i, closers);
       if (link) {
         for (let k = i + 1; k < link.close; k++) {
           const inner = source[k];
@@ -184,14 +284,18 @@ export function foldMarkdown(source: string): FoldMap {
       i++;
     }
   }
-  return out.result();
+  while (mark < marks.length) reached.push(marks[mark++] === i && closers.horizon < i ? out.length : -1);
+  return { fold: out.result(), reached };
 }
 
 // One past the "]" of a note reference whose "[^" stands at start; 0 when there is none there
 // (a "]" directly followed by ":" heads a definition, not a reference).
-function noteReferenceEnd(source: string, start: number): number {
-  const close = source.indexOf("]", start + 2);
-  return close >= 0 && source[close + 1] !== ":" ? close + 1 : 0;
+function noteReferenceEnd(source: string, start: number, closers: Closers): number {
+  const close = closers.bracket.at(start + 2);
+  if (close < 0) return 0;
+  if (source[close + 1] !== ":") return close + 1;
+  closers.horizon = Math.max(closers.horizon, close + 1);
+  return 0;
 }
 
 export function foldedText(source: string): string {
@@ -256,7 +360,8 @@ function clamp(value: number, low: number, high: number): number {
 
 function markLine(line: string): string {
   const lead = /^\s*/.exec(line)![0];
-  const core = line.slice(lead.length).replace(/\s+$/, "");
+  // trimEnd removes exactly what \s matches; the pattern /\s+$/ retried every blank of a long run.
+  const core = line.slice(lead.length).trimEnd();
   if (core === "") return line;
   const trail = line.slice(lead.length + core.length);
   return `${lead}==${core.replaceAll("==", "")}==${trail}`;
@@ -446,10 +551,14 @@ export function highlightsTouching(body: string, start: number, end: number): Te
 export function removeHighlightsTouching(body: string, start: number, end: number): BodyEdit | null {
   const spans = highlightsTouching(body, start, end);
   if (spans.length === 0) return null;
-  let next = body;
-  for (const span of [...spans].reverse()) {
-    next = next.slice(0, span.a - 2) + next.slice(span.a, span.b) + next.slice(span.b + 2);
+  const pieces: string[] = [];
+  let copied = 0;
+  for (const span of spans) {
+    pieces.push(body.slice(copied, span.a - 2), body.slice(span.a, span.b));
+    copied = span.b + 2;
   }
+  pieces.push(body.slice(copied));
+  const next = pieces.join("");
   const last = spans[spans.length - 1];
   const caret = last.b - 2 - 4 * (spans.length - 1);
   return { body: next, caret };

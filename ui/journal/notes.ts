@@ -2,7 +2,7 @@
 // line "[^id]: text", usually at the end of the body. The editor, the reading view and Reflect all
 // share this one grammar. Every operation takes and returns whole bodies and never throws: a note,
 // sentence or id that is not there means nothing to change.
-import { findFoldedRange, foldedText } from "./foldMap";
+import { findFoldedRange, foldedText, foldWalk } from "./foldMap";
 
 export const NOTE_DEF_RE = /^\[\^([^\]\n]+)\]:[ \t]?(.*)$/;
 export const NOTE_REF_RE = /\[\^([^\]\s]+)\]/g;
@@ -132,22 +132,72 @@ export function notesOfSentence(body: string, sentence: string): Note[] {
 }
 
 export function notedSentences(body: string): string[] {
-  const sentences: string[] = [];
-  for (const ref of noteReferences(body)) {
-    const lineStart = body.lastIndexOf("\n", ref.pos - 1) + 1;
-    let start = lineStart;
-    // The character just before the reference is never the end of an earlier sentence: a note
-    // set right after a full stop belongs to the sentence that stop ends.
-    for (let k = ref.pos - 2; k > lineStart; k--) {
-      if (SENTENCE_END_CHARS.includes(body[k]) && /\s/.test(body[k + 1])) {
-        start = k + 1;
-        break;
+  return notedSentenceChains(body).flat();
+}
+
+/**
+ * `notedSentences`, in runs where each text starts with the one before it: the references of one
+ * line with no sentence end between them all lead back to the same start, and their texts are
+ * ever longer cuts of one fold. They are cut from that one fold rather than folded one by one,
+ * which for a line of many notes folded the line again at every note.
+ */
+export function notedSentenceChains(body: string): string[][] {
+  const refs = noteReferences(body);
+  const starts = sentenceStartsOf(body, refs);
+  const chains: string[][] = [];
+  for (let first = 0; first < refs.length; ) {
+    let last = first;
+    while (last + 1 < refs.length && starts[last + 1] === starts[first]) last++;
+    const start = starts[first];
+    const marks = refs.slice(first, last).map((ref) => ref.pos - start);
+    const { fold, reached } = foldWalk(body.slice(start, refs[last].pos), marks);
+    let chain: string[] = [];
+    const flush = () => {
+      if (chain.length > 0) chains.push(chain);
+      chain = [];
+    };
+    for (let k = first; k < last; k++) {
+      const length = reached[k - first];
+      if (length >= 0) {
+        if (length > 0) chain.push(fold.text.slice(0, length));
+        continue;
+      }
+      // The walk stepped over this reference (a link or an address running across it): the text
+      // up to it is folded apart, and is no cut of the longer fold.
+      const apart = foldedText(body.slice(start, refs[k].pos));
+      if (apart === "") continue;
+      flush();
+      chains.push([apart]);
+    }
+    if (fold.text !== "") chain.push(fold.text);
+    flush();
+    first = last + 1;
+  }
+  return chains;
+}
+
+// Where the text noted by each reference begins: just after the last sentence end (an end mark
+// followed by white space) between its line's start and the character before it, else the line's
+// start. The character directly before a reference never ends an earlier sentence: a note set
+// right after a full stop belongs to the sentence that stop ends.
+function sentenceStartsOf(body: string, refs: readonly NoteRef[]): number[] {
+  const starts: number[] = [];
+  let lineStart = 0;
+  let lastEnd = -1;
+  let k = 0;
+  for (const ref of refs) {
+    for (; k <= ref.pos - 2; k++) {
+      if (body[k] === "\n") {
+        lineStart = k + 1;
+        lastEnd = -1;
+      } else if (k > lineStart && SENTENCE_END_CHARS.includes(body[k]) && /\s/.test(body[k + 1])) {
+        lastEnd = k + 1;
       }
     }
-    const folded = foldedText(body.slice(start, ref.pos));
-    if (folded !== "") sentences.push(folded);
+    if (ref.pos >= 1 && body[ref.pos - 1] === "\n") starts.push(ref.pos);
+    else starts.push(lastEnd >= 0 ? lastEnd : lineStart);
   }
-  return sentences;
+  return starts;
 }
 
 function normalizeNoteText(text: string): string {

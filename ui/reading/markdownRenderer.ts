@@ -3,6 +3,7 @@
 // lines ("[^id]: text"), which are taken out of the flow so that the notes can be placed later.
 
 import { Marked, type RendererExtension, type Tokenizer, type TokenizerExtension, type TokenizerObject, type Tokens } from "marked";
+import { boundNesting } from "./nestingBound";
 import { sanitizeEntryHtml } from "./sanitizeEntryHtml";
 
 function escapeAttribute(value: string): string {
@@ -108,10 +109,30 @@ const renderer = new Marked(
   { extensions: [highlight, noteRef, noteDef], tokenizer: { lheading: lheading as TokenizerObject["lheading"] } },
 );
 
+function escapeText(text: string): string {
+  return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+}
+
+// What an entry the renderer cannot read shows: its text as written, paragraph by paragraph.
+function plainEntryHtml(markdown: string): string {
+  return markdown
+    .split(/\n{2,}/)
+    .map((paragraph) => `<p>${escapeText(paragraph).replace(/\n/g, "<br>")}</p>`)
+    .join("\n");
+}
+
 // Entries: a single line break inside a paragraph is a line break. An entry may come from
-// anywhere, so raw HTML in it is sanitised.
+// anywhere, so raw HTML in it is sanitised, and its nesting is bounded first. Should the renderer
+// still fail on it, the entry is shown as its plain text rather than not at all.
 export function renderEntryHtml(markdown: string): string {
-  return sanitizeEntryHtml(renderer.parse(markdown, { async: false }) as string);
+  let html: string;
+  try {
+    html = renderer.parse(boundNesting(markdown), { async: false }) as string;
+  } catch (error) {
+    console.warn("[reading] entry shown as plain text:", error);
+    html = plainEntryHtml(markdown);
+  }
+  return sanitizeEntryHtml(html);
 }
 
 // Help documents are written with their paragraphs wrapped, so line breaks inside them join.

@@ -15,6 +15,8 @@ import {
   extractSentences,
   loadStandoutScript,
   periodDate,
+  REFLECT_ENTRY_CHARS,
+  reflectedBody,
   samplePool,
   scoreSentence,
   type ReadEntry,
@@ -262,6 +264,25 @@ describe("buildReflection", () => {
       expect(script?.finalText).toBe(sentence);
       expect(script?.durationMs).toBe(4200);
     }
+  });
+
+  it("names the period by the files' own dates, while the lines keep their records'", async () => {
+    const file = await put(local(2024, 5, 5, 9), S1);
+    const record = { ...file, created: "not a time" };
+    seeded(0);
+    const bundle = await buildReflection(root, [record]);
+    expect(bundle?.reflection.periodLabel).toBe("MAY 5");
+    expect(bundle?.reflection.standout).toEqual({ text: S1, date: "not a time" });
+  });
+
+  it("reads a very long entry up to its limit and still reflects the rest", async () => {
+    const filler = `${"The same plain words keep running on and on here.\n".repeat(REFLECT_ENTRY_CHARS / 40)}`;
+    const metas = [await put(local(2024, 3, 14, 9), `${filler}${S1}`), await put(local(2024, 3, 10, 9), S2)];
+    seeded(0);
+    const bundle = await buildReflection(root, metas);
+    expect(bundle?.reflection.standout?.text).toBe(S2);
+    expect(bundle?.reflection.periodLabel).toBe("MARCH 10 \u2014 MARCH 14");
+    expect(reflectedBody(`${filler}${S1}`).length).toBeLessThanOrEqual(REFLECT_ENTRY_CHARS);
   });
 
   it("takes an entry dated tomorrow as the recent past, alone", async () => {

@@ -3,11 +3,11 @@
 // label for the period. Randomness comes only from Math.random and time only from the clock, so a
 // build is reproducible under fixed ones.
 import { ensureDir, readText, type DirHandle } from "../host/storage";
-import { markdownToPlain, parseEntry } from "../journal/entryFormat";
+import { markdownToPlain, parseEntryFor } from "../journal/entryFormat";
 import { foldedText, highlightTexts } from "../journal/foldMap";
 import { ENTRIES_DIR, type EntryMeta } from "../journal/journalIndex";
 import { MONTH_NAMES } from "../journal/naturalDate";
-import { notedSentences, notesOfSentence, type Note } from "../journal/notes";
+import { notedSentenceChains, notesOfSentence, type Note } from "../journal/notes";
 import { loadTypingScript, type TypingScript } from "../replay/typingScript";
 import {
   emptyEngagementStore,
@@ -15,6 +15,7 @@ import {
   loadEngagementStore,
   makeSentenceWeigher,
 } from "./engagement";
+import { foldedContainment } from "./foldedContainment";
 
 export interface ReflectionLine {
   text: string;
@@ -38,6 +39,8 @@ export interface ReflectionBundle {
 export interface ReadEntry {
   body: string;
   created: string;
+  /** The `created` of the entry file itself, which names the period; `created` when not given. */
+  fileCreated?: string;
 }
 
 interface StandoutCandidate {
@@ -96,7 +99,6 @@ const DAY_MS = 86_400_000;
 // A whole word is one not joined to a letter or digit on either side, in any script.
 const FEELING_RE = new RegExp(`(?<![\\p{L}\\p{N}_])(?:${FEELING_WORDS.join("|")})(?![\\p{L}\\p{N}_])`, "giu");
 const I_STATEMENT_RE = new RegExp(`^i\\s+(?:${I_STATEMENT_WORDS.join("|")})\\b`, "i");
-const SENTENCE_RE = /[^.!?\n]+[.!?]+/g;
 const QUOTED_LINE_RE = /^\s*>/;
 
 function words(text: string): string[] {
@@ -120,6 +122,36 @@ export function periodDate(timestamp: string): string {
   return `${MONTH_NAMES[date.getMonth()]} ${date.getDate()}`.toUpperCase();
 }
 
+function isSentenceEnd(ch: string): boolean {
+  return ch === "." || ch === "!" || ch === "?";
+}
+
+// A sentence is a run of characters other than line feeds and end marks, with the run of end
+// marks that closes it; a run that meets a line end first is no sentence. Walked once: a pattern
+// for this retried every character of a long line without an end mark.
+function sentenceRuns(plain: string): string[] {
+  const runs: string[] = [];
+  let i = 0;
+  while (i < plain.length) {
+    const ch = plain[i];
+    if (ch === "\n" || isSentenceEnd(ch)) {
+      i++;
+      continue;
+    }
+    let end = i;
+    while (end < plain.length && plain[end] !== "\n" && !isSentenceEnd(plain[end])) end++;
+    if (end < plain.length && plain[end] !== "\n") {
+      let past = end;
+      while (past < plain.length && isSentenceEnd(plain[past])) past++;
+      runs.push(plain.slice(i, past));
+      i = past;
+    } else {
+      i = end;
+    }
+  }
+  return runs;
+}
+
 export function extractSentences(body: string): string[] {
   const unquoted = body
     .split("\n")
@@ -127,8 +159,8 @@ export function extractSentences(body: string): string[] {
     .join("\n");
   const plain = markdownToPlain(unquoted);
   const sentences: string[] = [];
-  for (const match of plain.matchAll(SENTENCE_RE)) {
-    const sentence = match[0].trim();
+  for (const run of sentenceRuns(plain)) {
+    const sentence = run.trim();
     if (words(sentence).length >= MIN_CANDIDATE_WORDS) sentences.push(sentence);
   }
   return sentences;
@@ -160,7 +192,8 @@ function newestFirst(a: number, b: number): number {
 
 function periodLabelOf(entries: readonly ReadEntry[]): string {
   const dated = entries
-    .map((entry) => ({ entry, time: timeOf(entry.created) }))
+    .map((entry) => entry.fileCreated ?? entry.created)
+    .map((created) => ({ created, time: timeOf(created) }))
     .filter(({ time }) => !Number.isNaN(time));
   if (dated.length === 0) return "";
   let oldest = dated[0];
@@ -169,8 +202,8 @@ function periodLabelOf(entries: readonly ReadEntry[]): string {
     if (item.time < oldest.time) oldest = item;
     if (item.time > newest.time) newest = item;
   }
-  const a = periodDate(oldest.entry.created);
-  const b = periodDate(newest.entry.created);
+  const a = periodDate(oldest.created);
+  const b = periodDate(newest.created);
   return a === b ? a : `${a} \u2014 ${b}`;
 }
 
@@ -278,25 +311,44 @@ export function samplePool<T>(pool: readonly T[]): T[] {
   return sample;
 }
 
-// The entry keeps the `created` of the record it was read for: an entry without front matter gets
-// a new one at every parse, and a record may lag behind its file, yet the line must still lead back
-// to the record the view looks it up by.
+/**
+ * How much of one entry's body a build reads: an entry longer than this (a pasted book, a log) is
+ * read up to the last line break before it, so that one entry cannot hold up the start-up that
+ * waits for the build. About 25,000 words; the rest of the sample is read whole.
+ */
+export const REFLECT_ENTRY_CHARS = 150_000;
+
+/** The body as far as a build reads it. */
+export function reflectedBody(body: string): string {
+  if (body.length <= REFLECT_ENTRY_CHARS) return body;
+  const lineBreak = body.lastIndexOf("\n", REFLECT_ENTRY_CHARS);
+  return body.slice(0, lineBreak > 0 ? lineBreak : REFLECT_ENTRY_CHARS);
+}
+
+// The lines keep the `created` of the record they were read for: an entry without front matter
+// gets a new one at every parse, and a record may lag behind its file, yet a line must still lead
+// back to the record the view looks it up by. The period is named by the files' own dates.
 async function readSampled(entriesDir: DirHandle, record: EntryMeta): Promise<ReadEntry | null> {
   try {
     if (typeof record.filename !== "string" || typeof record.created !== "string") return null;
-    const entry = parseEntry(await readText(entriesDir, record.filename.split("/")));
-    return { body: entry.body, created: record.created };
+    const text = await readText(entriesDir, record.filename.split("/"));
+    const entry = parseEntryFor(text, { id: record.id, created: record.created, modified: record.modified });
+    return { body: reflectedBody(entry.body), created: record.created, fileCreated: entry.created };
   } catch {
     return null;
   }
 }
 
-function containmentTest(texts: readonly string[]): ((sentence: string) => boolean) | null {
-  if (texts.length === 0) return null;
+// Each chain of texts runs from a text to ever longer ones that start with it: a sentence inside
+// any of them is inside the longest, and one that holds any of them holds the shortest.
+function containmentTest(chains: readonly (readonly string[])[]): ((sentence: string) => boolean) | null {
+  if (chains.length === 0) return null;
+  const longest = foldedContainment(chains.map((chain) => chain[chain.length - 1]));
+  const shortest = foldedContainment(chains.map((chain) => chain[0]));
   return (sentence) => {
     const folded = foldedText(sentence);
     if (folded === "") return false;
-    return texts.some((text) => folded.includes(text) || text.includes(folded));
+    return longest.inside(folded) || shortest.holds(folded);
   };
 }
 
@@ -314,8 +366,8 @@ export async function buildReflection(root: DirHandle, metas: readonly EntryMeta
   );
   if (read.length === 0) return null;
 
-  const highlightTest = containmentTest(read.flatMap((entry) => highlightTexts(entry.body)));
-  const noteTest = containmentTest(read.flatMap((entry) => notedSentences(entry.body)));
+  const highlightTest = containmentTest(read.flatMap((entry) => highlightTexts(entry.body).map((text) => [text])));
+  const noteTest = containmentTest(read.flatMap((entry) => notedSentenceChains(entry.body)));
   const notesOf = (sentence: string): Note[] => {
     for (const entry of read) {
       const notes = notesOfSentence(entry.body, sentence);
@@ -345,6 +397,12 @@ export async function buildReflection(root: DirHandle, metas: readonly EntryMeta
   };
 }
 
+/**
+ * How long finding the standout's typing script may take. Start-up waits for it; a script that
+ * is not found by then is not shown, and the sentence appears without being typed.
+ */
+export const STANDOUT_SCRIPT_BUDGET_MS = 1000;
+
 export async function loadStandoutScript(
   root: DirHandle,
   metas: readonly EntryMeta[],
@@ -355,7 +413,9 @@ export async function loadStandoutScript(
     if (!standout) return null;
     const record = metas.find((meta) => meta.created === standout.date);
     if (!record) return null;
-    return await loadTypingScript(root, record, standout.text);
+    return await loadTypingScript(root, record, standout.text, {
+      deadline: performance.now() + STANDOUT_SCRIPT_BUDGET_MS,
+    });
   } catch {
     return null;
   }

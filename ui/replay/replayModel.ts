@@ -1,8 +1,9 @@
 // Replay files made playable: the text and caret after any operation, the sessions of one entry
 // laid end to end on one timeline, where a sentence first stands in the text, and the waits of
 // playback. Pure computation over lines already read.
-import { foldedText } from "../journal/foldMap";
+import { foldedText, foldMarkdown } from "../journal/foldMap";
 import type { ReplayEvent } from "../journal/replayRecorder";
+import { lowerBound, ReplayBuffer } from "./replayBuffer";
 
 export type ReplayMeta = Extract<ReplayEvent, { type: "meta" }>;
 export type ReplayOp = Extract<ReplayEvent, { type: "insert" | "delete" | "replace" | "composition" | "addPhoto" }>;
@@ -143,78 +144,161 @@ export function textContainsSentence(text: string, probe: SentenceProbe): boolea
   return probe.folded !== "" && text.length >= probe.folded.length && foldedText(text).includes(probe.folded);
 }
 
-// The fold reads Markdown line by line, save for the bracketed forms ("[^id]", "[text](target)",
-// "![alt](target)") whose closing marks it looks for further on. So while neither text holds a "[",
-// a change can only have made the sentence appear within the lines it touched, widened by whole
-// lines until each side holds as much folded text as the sentence itself; folding just that
-// window spares folding the whole body after every keystroke.
-function appearedNear(text: string, probe: SentenceProbe, changeStart: number, changeEnd: number): boolean {
-  const need = probe.folded.length;
-  const lineStartOf = (i: number) => (i <= 0 ? 0 : text.lastIndexOf("\n", i - 1) + 1);
-  let left = lineStartOf(changeStart);
-  let right = text.indexOf("\n", changeEnd);
-  if (right < 0) right = text.length;
-  for (let gathered = 0; left > 0 && gathered < need; ) {
-    const previous = lineStartOf(left - 1);
-    gathered += foldedText(text.slice(previous, left - 1)).length;
-    left = previous;
-  }
-  for (let gathered = 0; right < text.length && gathered < need; ) {
-    let next = text.indexOf("\n", right + 1);
-    if (next < 0) next = text.length;
-    gathered += foldedText(text.slice(right + 1, next)).length;
-    right = next;
-  }
-  return foldedText(text.slice(left, right)).includes(probe.folded);
+// The fold reads Markdown a line at a time and, within a line, from one blank to the next, save for
+// the bracketed forms ("[^id]", "[text](target)", "![alt](target)") whose closing marks it looks for
+// further on, and the note definitions it skips to the line's end. So where no bracketed form
+// reaches into a stretch of the text, the fold of that stretch alone is the fold of the whole
+// text there, and a change can only have made the sentence appear within a stretch around it that
+// holds as much folded text as the sentence on each side. Folding that stretch spares folding the
+// whole body after every keystroke.
+
+const LINE_PREFIX_MARKS = ">#-*+[";
+
+function isBlank(ch: string): boolean {
+  return ch === " " || ch === "\t" || ch === "\r";
 }
 
-// Where in the text after the operation its change lies, as [start, end], and the text it took
-// out.
-function changeOf(before: ReplayState, op: ReplayOp): { start: number; end: number; removed: string } {
-  if (op.type === "addPhoto") return { start: 0, end: 0, removed: "" };
-  const pos = Math.min(op.pos, before.text.length);
-  const removed = op.type === "insert" ? "" : before.text.slice(pos, pos + op.length);
-  return { start: pos, end: op.type === "delete" ? pos : pos + op.text.length, removed };
+function isDigit(ch: string): boolean {
+  return ch >= "0" && ch <= "9";
 }
 
-function countBrackets(text: string): number {
-  let count = 0;
-  for (let at = text.indexOf("["); at >= 0; at = text.indexOf("[", at + 1)) count++;
-  return count;
+// A point where the fold of the whole text takes a fresh step with nothing pending: the text's
+// start, a line start, or a blank that no escape takes and after which no line prefix can begin.
+function isStretchStart(text: ReplayBuffer, p: number): boolean {
+  if (p <= 0) return true;
+  const before = text.charAt(p - 1);
+  if (before === "\n") return true;
+  if (!isBlank(before) || text.charAt(p - 2) === "\\") return false;
+  const ch = text.charAt(p);
+  return !LINE_PREFIX_MARKS.includes(ch) && !isDigit(ch);
+}
+
+// A point the fold of the whole text reaches without having read past it: the text's end, or a
+// blank or line feed not taken by an escape or a line prefix before it.
+function isStretchEnd(text: ReplayBuffer, q: number): boolean {
+  if (q >= text.length) return true;
+  const ch = text.charAt(q);
+  if (!isBlank(ch) && ch !== "\n") return false;
+  return !"\\>#-*+.".includes(text.charAt(q - 1));
+}
+
+const OPEN_SQUARE = 0;
+const CLOSE_SQUARE = 1;
+const OPEN_ROUND = 2;
+const CLOSE_ROUND = 3;
+
+function lastBefore(list: readonly number[], p: number): number {
+  const i = lowerBound(list, p) - 1;
+  return i >= 0 ? list[i] : -1;
+}
+
+function firstAfter(list: readonly number[], x: number): number {
+  const i = lowerBound(list, x + 1);
+  return i < list.length ? list[i] : -1;
+}
+
+// A bracketed form opened at the last `open` mark before `at` whose closing mark (the first `close`
+// after it) lies at or after `at`, so that the form may reach across `at`: its two marks, or null.
+function formAcross(text: ReplayBuffer, open: number, close: number, at: number): [number, number] | null {
+  const opened = lastBefore(text.brackets[open], at);
+  if (opened < 0) return null;
+  const closed = firstAfter(text.brackets[close], opened);
+  return closed >= at ? [opened, closed] : null;
+}
+
+// The "[" of a note definition line that began before p (its "[^" the last "[" before p) and may
+// still be running at p, or -1.
+function definitionInto(text: ReplayBuffer, p: number): number {
+  const square = lastBefore(text.brackets[OPEN_SQUARE], p);
+  if (square < 0 || text.charAt(square + 1) !== "^" || text.charAt(p - 1) === "\n") return -1;
+  for (let i = p - 1; i > square; i--) if (text.charAt(i) === "\n") return -1;
+  return square;
+}
+
+/**
+ * The stretch [p, q) around [from, to), widened until no bracketed form reaches across either end:
+ * the fold of such a stretch alone is the whole text's fold there.
+ */
+function closedStretch(text: ReplayBuffer, from: number, to: number): [number, number] {
+  let p = from;
+  let q = to;
+  for (;;) {
+    while (!isStretchStart(text, p)) p--;
+    while (!isStretchEnd(text, q)) q++;
+    const square = formAcross(text, OPEN_SQUARE, CLOSE_SQUARE, p);
+    const round = formAcross(text, OPEN_ROUND, CLOSE_ROUND, p);
+    const definition = definitionInto(text, p);
+    if (square || round || definition >= 0) {
+      p = Math.min(square?.[0] ?? p, round?.[0] ?? p, definition >= 0 ? definition : p);
+      continue;
+    }
+    const squareEnd = formAcross(text, OPEN_SQUARE, CLOSE_SQUARE, q);
+    const roundEnd = formAcross(text, OPEN_ROUND, CLOSE_ROUND, q);
+    if (squareEnd || roundEnd) {
+      q = Math.max(squareEnd?.[1] ?? q, roundEnd?.[1] ?? q) + 1;
+      continue;
+    }
+    return [p, q];
+  }
+}
+
+function countBelow(map: readonly number[], offset: number): number {
+  return lowerBound(map, offset);
+}
+
+/**
+ * Whether the folded sentence stands in the fold of the text around a change at [start, end) that
+ * wrote and took away no bracket.
+ */
+function appearedNear(text: ReplayBuffer, probe: SentenceProbe, start: number, end: number): boolean {
+  const need = probe.folded.length + 1;
+  const from = Math.floor(start);
+  const to = Math.ceil(end);
+  for (let reach = Math.max(need, 32); ; reach *= 2) {
+    const [p, q] = closedStretch(text, Math.max(0, from - reach), Math.min(text.length, to + reach));
+    const fold = foldMarkdown(text.slice(p, q));
+    const left = countBelow(fold.map, from - p);
+    const right = fold.map.length - countBelow(fold.map, to - p);
+    if ((p === 0 || left >= need) && (q === text.length || right >= need)) return fold.text.includes(probe.folded);
+  }
+}
+
+function hasBracket(text: string): boolean {
+  return /[[\]()]/.test(text);
 }
 
 // The index of the first operation after which the text holds the sentence, or -1; `from` is the
 // state before operation 0, which does not hold it. Since the text before each operation does not
 // hold it either, a literal appearance must overlap what the operation changed.
-function firstContaining(session: ReplaySession, probe: SentenceProbe, from: ReplayState): number {
+function firstContaining(session: ReplaySession, probe: SentenceProbe, from: ReplayState, deadline = Infinity): number {
   const reach = probe.sentence.length;
-  let state = from;
-  let brackets = countBrackets(state.text);
+  const text = new ReplayBuffer(from.text);
   for (let k = 0; k < session.ops.length; k++) {
+    if (k % 256 === 255 && performance.now() > deadline) return -1;
     const op = session.ops[k];
     if (op.type === "addPhoto") continue;
-    const { start, end, removed } = changeOf(state, op);
-    state = applyReplayOp(state, op);
-    const around = state.text.slice(Math.max(0, start - reach), end + reach);
-    if (around.includes(probe.sentence)) return k;
-    const bracketsBefore = brackets;
-    brackets += (op.type === "delete" ? 0 : countBrackets(op.text)) - countBrackets(removed);
+    const pos = Math.min(op.pos, text.length);
+    const removed = op.type === "insert" ? "" : text.slice(pos, pos + op.length);
+    const end = op.type === "delete" ? pos : pos + op.text.length;
+    text.apply(op);
+    if (text.slice(Math.max(0, pos - reach), end + reach).includes(probe.sentence)) return k;
     if (probe.folded === "") continue;
+    // A bracket written or taken away can change how the fold reads text far from the change.
+    const near = hasBracket(removed) || (op.type !== "delete" && hasBracket(op.text)) ? null : appearedNear(text, probe, pos, end);
     const folded =
-      bracketsBefore === 0 && brackets === 0
-        ? appearedNear(state.text, probe, start, end)
-        : state.text.length >= probe.folded.length && foldedText(state.text).includes(probe.folded);
+      near ?? (text.length >= probe.folded.length && foldedText(text.toString()).includes(probe.folded));
     if (folded) return k;
   }
   return -1;
 }
 
-export function firstOpContaining(session: ReplaySession, sentence: string): number {
+/** `deadline` (a `performance.now()` time) ends a search that has not finished by then, with -1. */
+export function firstOpContaining(session: ReplaySession, sentence: string, deadline = Infinity): number {
   if (sentence === "") return -1;
   const probe = sentenceProbe(sentence);
   const start = initialReplayState(session);
   if (textContainsSentence(start.text, probe)) return -1;
-  return firstContaining(session, probe, start);
+  return firstContaining(session, probe, start, deadline);
 }
 
 export function replayDelay(

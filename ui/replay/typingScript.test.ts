@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { desktopHandle, ensureDir, writeText, type DirHandle } from "../host/storage";
 import { installNodeHost, type NodeHost } from "../host/testing/nodeHost";
+import { foldedText } from "../journal/foldMap";
 import { writeReplayFile } from "../journal/replayFiles";
 import { encodeReplayLines, type ReplayEvent } from "../journal/replayRecorder";
 import type { ReplayOp, ReplaySession } from "./replayModel";
@@ -98,6 +99,50 @@ describe("extractTypingScript", () => {
     expect(extractTypingScript(session("I am here.", typed("More", 10, 0)), "I am here.")).toBeNull();
     expect(extractTypingScript(session("", typed("Other.", 0, 0)), "I am here.")).toBeNull();
     expect(extractTypingScript(session("", typed("I am here.", 0, 0)), "   ")).toBeNull();
+  });
+});
+
+describe("extractTypingScript over a long session", () => {
+  // A session typed mostly at its end, with a photo and notes above, edits moving back now and then.
+  function longSession(): { value: ReplaySession; sentence: string } {
+    const sentence = "I think the **long** evening was worth the wait.";
+    const ops: ReplayOp[] = [...typed("![](photo_001.jpg)\n\nA first line of notes.[^a] More of it.\n\n", 0, 0)];
+    let length = ops.length;
+    let t = ops.length * 100;
+    for (let round = 0; round < 20; round++) {
+      const words = `Round ${round} goes on with plain words, *marks* and ==highlights==. `;
+      ops.push(...typed(words, length, t));
+      length += words.length;
+      t += words.length * 100;
+      ops.push({ type: "delete", t, pos: 25, length: 1 }, { type: "insert", t: t + 50, pos: 25, text: "n" });
+      t += 100;
+    }
+    ops.push(...typed(sentence, length, t));
+    ops.push(...typed("\n\n[^a]: the note", length + sentence.length, t + sentence.length * 100));
+    return { value: session("", ops), sentence };
+  }
+
+  // The frames as a replay of every whole state finds them.
+  function wholeStateFrames(value: ReplaySession, sentence: string): string[] | undefined {
+    const states: string[] = [];
+    let text = value.meta.initialText;
+    for (const op of value.ops) {
+      if (op.type === "insert") text = text.slice(0, op.pos) + op.text + text.slice(op.pos);
+      states.push(text);
+    }
+    const r = states.findIndex((state) => foldedText(state).includes(foldedText(sentence)));
+    const script = extractTypingScript(value, sentence);
+    expect(script?.finalText).toBe(sentence);
+    expect(script?.frames[script.frames.length - 1].text).toBe(sentence);
+    expect(value.ops[r].t - value.ops[r - sentence.length + 1].t).toBe(script?.durationMs);
+    return frameTexts(script);
+  }
+
+  it("finds the sentence where it first stands and gives a frame per keystroke", () => {
+    const { value, sentence } = longSession();
+    const frames = wholeStateFrames(value, sentence);
+    expect(frames).toHaveLength(sentence.length);
+    expect(frames?.[0]).toBe("I|1@0");
   });
 });
 

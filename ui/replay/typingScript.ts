@@ -4,15 +4,8 @@
 import { containsFolded, findFoldedRange, type TextSpan } from "../journal/foldMap";
 import { listReplayFiles, readReplayFile, type EntryFileRef } from "../journal/replayFiles";
 import type { DirHandle } from "../host/storage";
-import {
-  applyReplayOp,
-  firstOpContaining,
-  initialReplayState,
-  parseReplaySession,
-  replayStateAt,
-  type ReplayOp,
-  type ReplaySession,
-} from "./replayModel";
+import { ReplayBuffer } from "./replayBuffer";
+import { firstOpContaining, parseReplaySession, type ReplayOp, type ReplaySession } from "./replayModel";
 
 export interface TypingFrame {
   text: string;
@@ -29,6 +22,8 @@ export interface TypingScript {
 export interface TypingScriptOptions {
   budgetMs?: number;
   pauseClampMs?: number;
+  /** A `performance.now()` time by which the search gives up and finds no script. */
+  deadline?: number;
 }
 
 export const TYPING_LEAD_IN_MS = 300;
@@ -76,16 +71,17 @@ function mappedBack(op: ReplayOp, span: TextSpan): TextSpan {
   return op.type === "addPhoto" ? span : spanBeforeOp(op, span);
 }
 
-export function extractTypingScript(session: ReplaySession, sentence: string): TypingScript | null {
+export function extractTypingScript(session: ReplaySession, sentence: string, deadline = Infinity): TypingScript | null {
   const s = sentence.trim();
   if (s === "" || containsFolded(session.meta.initialText, s)) return null;
-  const r = firstOpContaining(session, s);
+  const r = firstOpContaining(session, s, deadline);
   if (r < 0) return null;
 
-  const atR = replayStateAt(session, r);
-  const found = findFoldedRange(atR.text, s);
+  const atR = new ReplayBuffer(session.meta.initialText);
+  for (let k = 0; k <= r; k++) atR.apply(session.ops[k]);
+  const found = findFoldedRange(atR.toString(), s);
   if (!found) return null;
-  const finalText = atR.text.slice(found.a, found.b);
+  const finalText = atR.slice(found.a, found.b);
 
   // The sentence's stretch after each operation, walked back until the operation that began it.
   // The spans need only the operations; the texts are rebuilt in one pass below, so a long session
@@ -110,13 +106,13 @@ export function extractTypingScript(session: ReplaySession, sentence: string): T
 
   const typed: TypingFrame[] = [];
   let previousText = lead ?? "";
-  let state = initialReplayState(session);
+  const state = new ReplayBuffer(session.meta.initialText);
   for (let k = 0; k <= r; k++) {
     const op = session.ops[k];
-    state = applyReplayOp(state, op);
+    state.apply(op);
     if (k < startOp || op.type === "addPhoto") continue;
     const span = spans[k];
-    const text = state.text.slice(span.a, span.b);
+    const text = state.slice(span.a, span.b);
     if (opTouchesSpan(op, span) || text !== previousText) {
       const caret = Math.min(Math.max(state.caret - span.a, 0), text.length);
       typed.push({ text, caret, t: op.t });
@@ -159,13 +155,15 @@ export async function loadTypingScript(
 ): Promise<TypingScript | null> {
   try {
     const s = sentence.trim();
+    const deadline = options.deadline ?? Infinity;
     for (const filename of await listReplayFiles(root, entry)) {
+      if (performance.now() > deadline) return null;
       const session = parseReplaySession(await readReplayFile(root, entry, filename));
       if (!session) continue;
       // Sessions are in time order: once the sentence stands at a session's start, it was typed
       // before any recording that is left, and a later session could only show it being edited.
       if (containsFolded(session.meta.initialText, s)) return null;
-      const script = extractTypingScript(session, s);
+      const script = extractTypingScript(session, s, deadline);
       if (script) return compressTypingScript(script, options);
     }
     return null;

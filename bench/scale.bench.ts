@@ -1,0 +1,157 @@
+// How the functions that run over an entry's text (or its replay) grow with it: each at 10,000,
+// 40,000, 160,000 and 640,000 characters of the shapes that real journals hold at their extremes,
+// with the time ratio of each 4x step. A linear function steps by about 4x, n log n by a little
+// more; 5x is the ceiling, and no call may take over 200 ms at 640,000 characters. The floor of
+// each row is one pass over the same text (reading every character code), from the same run.
+// Run it with `bench/run.sh scale`; it prints figures and asserts nothing.
+import { JSDOM } from "jsdom";
+import { highlightMarkdown } from "../ui/editor/highlightMarkdown";
+import { splitRenderLines } from "../ui/editor/renderLayerLines";
+import { RenderLayerCache } from "../ui/editor/renderLayerCache";
+import { markdownToPlain } from "../ui/journal/entryFormat";
+import { foldMarkdown, highlightTexts, indexHighlights } from "../ui/journal/foldMap";
+import { notedSentences } from "../ui/journal/notes";
+import type { ReplayEvent } from "../ui/journal/replayRecorder";
+import { composeReflection, extractSentences } from "../ui/reflect/reflection";
+import { parseReplaySession, type ReplaySession } from "../ui/replay/replayModel";
+import { extractTypingScript } from "../ui/replay/typingScript";
+
+const SIZES = [10_000, 40_000, 160_000, 640_000];
+const STEP_CEILING = 5;
+const CALL_CEILING_MS = 200;
+// A call slower than this is not tried at the next size: a quadratic one would run for minutes.
+const GIVE_UP_MS = 3000;
+
+// The reading renderer sanitises with the page's DOM; the benchmark gives it one.
+const dom = new JSDOM("<!doctype html><html><body></body></html>");
+Object.assign(globalThis, { window: dom.window, document: dom.window.document });
+const { renderEntryHtml } = await import("../ui/reading/markdownRenderer");
+
+function repeatTo(unit: string, size: number): string {
+  return unit.repeat(Math.ceil(size / unit.length)).slice(0, size);
+}
+
+// The target of the typing script: written last, after the shape.
+const LAST_SENTENCE = "I think this is the sentence that I finally wrote at the end.";
+
+function withEnding(text: string): string {
+  return `${text}\n\n${LAST_SENTENCE}`;
+}
+
+const SHAPES: Record<string, (size: number) => string> = {
+  "unpunctuated line": (size) => repeatTo("words run on without an end ", size),
+  "blank lines": (size) => `First line.${"\n".repeat(size - 22)}- last line.`,
+  "many notes": (size) => {
+    const refs = repeatTo("A thought that I had.[^n] ", Math.floor(size / 2));
+    return `${refs}\n\n${repeatTo("[^n]: And a note on it.\n", size - refs.length - 2)}`;
+  },
+  "deep list": (size) => `${"- ".repeat(Math.floor(size / 2) - 1)}x`,
+  "deep quote": (size) => `${"> ".repeat(Math.floor(size / 2) - 1)}x`,
+  "deep HTML": (size) => {
+    const depth = Math.floor((size - 1) / 11);
+    return `${"<div>".repeat(depth)}x${"</div>".repeat(depth)}`;
+  },
+  "long link": (size) => `See [the page](https://example.com/${"a".repeat(size - 40)}) now.`,
+  "long image name": (size) => `A photo. ![a photo](${"p".repeat(size - 30)}.jpg) Here.`,
+};
+
+// One session that types the text a character at a time, 120 ms apart.
+function typedSession(text: string): ReplaySession {
+  const lines: ReplayEvent[] = [{ type: "meta", t: 0, sessionId: "bench", startedAt: "2024-03-14T10:00:00.000+00:00", initialText: "" }];
+  for (let i = 0; i < text.length; i++) lines.push({ type: "insert", t: i * 120, pos: i, text: text[i] });
+  return parseReplaySession(lines)!;
+}
+
+interface Subject {
+  name: string;
+  prepare: (text: string) => () => unknown;
+}
+
+const SUBJECTS: Subject[] = [
+  { name: "extractSentences", prepare: (text) => () => extractSentences(text) },
+  { name: "composeReflection", prepare: (text) => () => composeReflection([{ body: text, created: "2024-03-14T10:00:00.000+00:00" }], 0) },
+  { name: "markdownToPlain", prepare: (text) => () => markdownToPlain(text) },
+  { name: "notedSentences", prepare: (text) => () => notedSentences(text) },
+  { name: "foldMarkdown", prepare: (text) => () => foldMarkdown(text) },
+  { name: "highlightTexts", prepare: (text) => () => highlightTexts(text) },
+  { name: "indexHighlights", prepare: (text) => () => indexHighlights(text) },
+  { name: "renderEntryHtml", prepare: (text) => () => renderEntryHtml(text) },
+  { name: "highlightMarkdown", prepare: (text) => () => highlightMarkdown(text) },
+  { name: "splitRenderLines", prepare: (text) => { const html = highlightMarkdown(text); return () => splitRenderLines(html); } },
+  {
+    name: "render layer keystroke",
+    prepare: (text) => {
+      const cache = new RenderLayerCache();
+      cache.layerLines(text, "\u200b");
+      let typed = 0;
+      return () => cache.layerLines(`${text}${"x".repeat(++typed)}`, "\u200b");
+    },
+  },
+  {
+    name: "typing script",
+    prepare: (text) => {
+      const session = typedSession(withEnding(text));
+      return () => extractTypingScript(session, LAST_SENTENCE);
+    },
+  },
+];
+
+function onePass(text: string): number {
+  let sum = 0;
+  for (let i = 0; i < text.length; i++) sum = (sum + text.charCodeAt(i)) | 0;
+  return sum;
+}
+
+// The median of a few calls, as many as fit in about a quarter of a second (at least 3).
+function time(run: () => unknown): number {
+  const samples: number[] = [];
+  const start = performance.now();
+  while (samples.length < 3 || (performance.now() - start < 250 && samples.length < 50)) {
+    const t0 = performance.now();
+    run();
+    samples.push(performance.now() - t0);
+    if (samples[samples.length - 1] > GIVE_UP_MS) break;
+  }
+  samples.sort((a, b) => a - b);
+  return samples[Math.floor(samples.length / 2)];
+}
+
+const fmt = (ms: number | null) => (ms === null ? "skipped".padStart(10) : `${ms.toFixed(2).padStart(7)} ms`);
+const fmtRatio = (value: number | null) => (value === null ? "  -  " : `${value.toFixed(2)}x`).padStart(6);
+
+// A name given on the command line measures only the functions whose names hold it.
+const only = process.argv[2];
+let over = 0;
+console.log(
+  `${"function".padEnd(24)}${"shape".padEnd(20)}${SIZES.map((n) => `${(n / 1000).toFixed(0)}k`.padStart(11)).join("")}` +
+    "   steps (x per 4x)        floor@640k   ratio",
+);
+for (const subject of SUBJECTS.filter((candidate) => !only || candidate.name.includes(only))) {
+  for (const [shape, make] of Object.entries(SHAPES)) {
+    const times: (number | null)[] = [];
+    let floor = 0;
+    for (const size of SIZES) {
+      const previous = times[times.length - 1];
+      if (previous === null || (previous !== undefined && previous > GIVE_UP_MS)) {
+        times.push(null);
+        continue;
+      }
+      const text = make(size);
+      times.push(time(subject.prepare(text)));
+      if (size === SIZES[SIZES.length - 1]) floor = time(() => onePass(text));
+    }
+    const steps = times.slice(1).map((ms, i) => (ms === null || times[i] === null ? null : ms / times[i]!));
+    // The smallest sizes take a fraction of a millisecond, where a step says more about the timer.
+    const bad =
+      steps.some((step, i) => step !== null && step > STEP_CEILING && (times[i + 1] ?? 0) > 1) ||
+      times.some((ms) => ms === null) ||
+      (times[times.length - 1] ?? Infinity) > CALL_CEILING_MS;
+    if (bad) over++;
+    const last = times[times.length - 1];
+    console.log(
+      `${subject.name.padEnd(24)}${shape.padEnd(20)}${times.map(fmt).join(" ")}   ${steps.map(fmtRatio).join(" ")}` +
+        `   ${fmt(floor)}  ${last === null ? "   -   " : `${(last / floor).toFixed(0).padStart(6)}x`}${bad ? "  OVER" : ""}`,
+    );
+  }
+}
+console.log(`\n${over === 0 ? "every row" : `${over} rows not`} within ${STEP_CEILING}x per step and ${CALL_CEILING_MS} ms at 640k`);
