@@ -12,5 +12,8 @@ ctest --test-dir build --output-on-failure --timeout 120 -j"$(nproc)"
 echo "== interface (Vitest)"
 (cd ui && npm test)
 
+echo "== interface fuzzing (short budget)"
+(cd ui && npm run fuzz --silent)
+
 echo "== end to end (real program, WebKitWebDriver, Xvfb)"
 (cd ui && NIMBREL_BINARY="$PWD/../build/src/nimbrel-automation" npx vitest run --config vitest.e2e.config.ts)
