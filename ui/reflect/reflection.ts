@@ -2,7 +2,7 @@
 // sentence scored, and one standout sentence with up to four of the writer's own questions and a
 // label for the period. Randomness comes only from Math.random and time only from the clock, so a
 // build is reproducible under fixed ones.
-import { ensureDir, readText, type DirHandle } from "../host/storage";
+import { ensureDir, readText, shownName, type DirHandle } from "../host/storage";
 import { markdownToPlain, parseEntry } from "../journal/entryFormat";
 import { foldedText, highlightTexts } from "../journal/foldMap";
 import { ENTRIES_DIR, type EntryMeta } from "../journal/journalIndex";
@@ -286,7 +286,8 @@ async function readSampled(entriesDir: DirHandle, record: EntryMeta): Promise<Re
     if (typeof record.filename !== "string" || typeof record.created !== "string") return null;
     const entry = parseEntry(await readText(entriesDir, record.filename.split("/")));
     return { body: entry.body, created: record.created };
-  } catch {
+  } catch (error) {
+    console.warn(`[reflect] skipped ${shownName(String(record.filename))}: ${error instanceof Error ? error.message : String(error)}`);
     return null;
   }
 }
