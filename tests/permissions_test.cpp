@@ -76,6 +76,19 @@ TEST(Glob, StarStopsAtFoldersInPathsOnly) {
         EXPECT_EQ(shell::glob_match(pattern, text, rule), matches) << pattern << " ~ " << text;
 }
 
+// Texts far longer than any stack is deep: the matcher must not take one frame per character.
+TEST(ScopePatterns, MatchTextsOfAnyLength) {
+    const auto literal = shell::SeparatorRule::literal;
+    const auto ordinary = shell::SeparatorRule::ordinary;
+    const std::string long_path = "/" + std::string(2'000'000, 'a') + "/b.md";
+    EXPECT_TRUE(shell::glob_match("**", long_path, literal));
+    EXPECT_TRUE(shell::glob_match("/**/*.md", long_path, literal));
+    EXPECT_FALSE(shell::glob_match("/*.md", long_path, literal));
+    const std::string long_address = "https://example.org/" + std::string(2'000'000, 'x');
+    EXPECT_TRUE(shell::glob_match("https://*", long_address, ordinary));
+    EXPECT_FALSE(shell::glob_match("mailto:*", long_address, ordinary));
+}
+
 TEST(Policy, IsExactlyTheCompiledInString) {
     EXPECT_EQ(config::content_security_policy(),
               "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' blob: data:; "

@@ -21,6 +21,9 @@ Result<std::optional<T>> optional_arg(const CommandRequest& request, std::string
     if (!request.args.is_object()) return std::optional<T>{};
     const auto found = request.args.find(key);
     if (found == request.args.end() || found->is_null()) return std::optional<T>{};
+    if (auto problem = detail::integer_range_problem<T>(*found))
+        return make_error("invalid args `" + std::string(key) + "` for command `" + command_name(request.key) +
+                          "`: " + *problem);
     try {
         return std::optional<T>(found->template get<T>());
     } catch (const nlohmann::json::exception& error) {
@@ -39,6 +42,9 @@ Result<std::optional<T>> optional_option(const CommandRequest& request, std::str
         const auto object = options->template get<nlohmann::json::object_t>();
         const auto found = object.find(std::string(member));
         if (found == object.end() || found->second.is_null()) return std::optional<T>{};
+        if (auto problem = detail::integer_range_problem<T>(found->second))
+            return make_error("invalid args `" + std::string(object_key) + "` for command `" +
+                              command_name(request.key) + "`: " + *problem);
         return std::optional<T>(found->second.template get<T>());
     } catch (const nlohmann::json::exception& error) {
         return detail::invalid_args(object_key, request, error);

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <climits>
 #include <filesystem>
-#include <memory>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "arguments.h"
 #include "permissions.h"
+#include "regular_file.h"
+#include "system_error.h"
 #include "utf8.h"
 
 namespace shell {
@@ -20,68 +20,62 @@ namespace shell {
 namespace {
 
 Error failure(std::string_view doing, const std::string& path, int code) {
-    return make_error(std::string(doing) + " " + path + ": " + std::strerror(code));
+    return make_error(std::string(doing) + " " + path + ": " + system_error_text(code));
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closing reports the errors that a delayed write may surface only here.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
-
-struct DirectoryCloser {
-    void operator()(DIR* directory) const { ::closedir(directory); }
-};
-
-std::string parent_of(const std::string& path) {
-    auto end = path.find_last_not_of('/');
-    if (end == std::string::npos) return {};
-    const auto slash = path.rfind('/', end);
-    if (slash == std::string::npos) return {};
-    end = path.find_last_not_of('/', slash);
-    return end == std::string::npos ? std::string("/") : path.substr(0, end + 1);
+Error failure(std::string_view doing, const std::string& path, const Error& reason) {
+    return make_error(std::string(doing) + " " + path + ": " + reason.message);
 }
 
-// 0 or the errno of the first step that failed.
+// A path as an error text shows it: NUL bytes visible, and cut short where it would fill pages.
+std::string shown(std::string_view path) {
+    constexpr std::size_t longest_shown = 200;
+    std::string text;
+    for (const char c : path.substr(0, longest_shown)) {
+        if (c == '\0') text += "\\0";
+        else text += c;
+    }
+    if (path.size() > longest_shown) text += "\u2026";
+    return text;
+}
+
+// What the system would refuse anyway, refused before the scope check and the system see it: a
+// NUL byte ends the name the system reads (so "x.md\0.png" would write "x.md"), and a path or
+// name over the system's limits fails only after everything on the way has walked it.
+Result<void> within_system_limits(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) return make_error("path must not contain a NUL byte: " + shown(path));
+    if (path.size() >= PATH_MAX)
+        return make_error("path is longer than the system allows (" + std::to_string(PATH_MAX - 1) +
+                          " bytes): " + shown(path));
+    for (std::size_t start = 0; start < path.size();) {
+        auto end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        if (end - start > NAME_MAX)
+            return make_error("a name in the path is longer than the system allows (" + std::to_string(NAME_MAX) +
+                              " bytes): " + shown(path));
+        start = end + 1;
+    }
+    return {};
+}
+
+// 0 or the errno to report. A plain file where the folder should be fails as "File exists".
 int make_directories(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (!error) return 0;
     struct stat status {};
-    if (::stat(path.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? 0 : EEXIST;
-    if (errno != ENOENT) return errno;
-    if (const auto parent = parent_of(path); !parent.empty() && parent != path)
-        if (const int code = make_directories(parent); code != 0) return code;
-    if (::mkdir(path.c_str(), 0777) == 0) return 0;
-    const int code = errno;
-    // Someone else created it meanwhile.
-    if (code == EEXIST && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return 0;
-    return code;
+    if (::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) return EEXIST;
+    return error.value();
 }
 
-nlohmann::json directory_entry(const std::string& folder, const dirent& entry) {
-    auto type = entry.d_type;
-    if (type == DT_UNKNOWN) {
-        struct stat status {};
-        const auto full = folder + "/" + entry.d_name;
-        if (::lstat(full.c_str(), &status) == 0)
-            type = S_ISLNK(status.st_mode) ? DT_LNK : S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
-    }
-    return {{"name", valid_utf8(entry.d_name)},
-            {"isFile", type == DT_REG},
-            {"isDirectory", type == DT_DIR},
-            {"isSymlink", type == DT_LNK}};
+nlohmann::json directory_entry(const std::filesystem::directory_entry& entry) {
+    // The entry itself, not what a link points to; the listing's own type when it has one.
+    std::error_code ignored;
+    const auto type = entry.symlink_status(ignored).type();
+    return {{"name", valid_utf8(entry.path().filename().string())},
+            {"isFile", type == std::filesystem::file_type::regular},
+            {"isDirectory", type == std::filesystem::file_type::directory},
+            {"isSymlink", type == std::filesystem::file_type::symlink}};
 }
 
 Result<CommandAnswer> streamed_access(const CommandRequest&) {
@@ -111,6 +105,7 @@ void FileSystemService::register_commands(CommandRegistry& registry) const {
 Result<std::string> FileSystemService::scoped_path(const CommandRequest& request, std::string_view key) const {
     auto path = required_arg<std::string>(request, key);
     if (!path) return path.error();
+    SHELL_TRY(within_system_limits(path.value()));
     // A relative path would resolve against wherever the process happens to run.
     if (!path.value().starts_with('/')) return make_error("path must be absolute: " + path.value());
     // ".." is refused outright: normalising it away lexically is wrong where the segment before it
@@ -155,19 +150,15 @@ Result<CommandAnswer> FileSystemService::read_dir(const CommandRequest& request)
     auto path = scoped_path(request, "path");
     if (!path) return path.error();
     const auto& folder = path.value();
-    std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(folder.c_str()));
-    if (!directory) return failure("failed to read directory", folder, errno);
+    std::error_code error;
+    std::filesystem::directory_iterator listing(folder, error);
+    if (error) return failure("failed to read directory", folder, error.value());
     std::vector<nlohmann::json> entries;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(directory.get());
-        if (entry == nullptr) {
-            if (errno != 0) return failure("failed to read directory", folder, errno);
-            break;
-        }
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        entries.push_back(directory_entry(folder, *entry));
+    for (const std::filesystem::directory_iterator end; listing != end; listing.increment(error)) {
+        if (error) return failure("failed to read directory", folder, error.value());
+        entries.push_back(directory_entry(*listing));
     }
+    if (error) return failure("failed to read directory", folder, error.value());
     // A stable order makes listings reproducible; callers must not rely on any other.
     std::sort(entries.begin(), entries.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
         return a["name"].get_ref<const std::string&>() < b["name"].get_ref<const std::string&>();
@@ -178,25 +169,9 @@ Result<CommandAnswer> FileSystemService::read_dir(const CommandRequest& request)
 Result<CommandAnswer> FileSystemService::read_file(const CommandRequest& request) const {
     auto path = scoped_path(request, "path");
     if (!path) return path.error();
-    const auto& file = path.value();
-    Descriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (descriptor.get() < 0) return failure("failed to read file", file, errno);
-    struct stat status {};
-    if (::fstat(descriptor.get(), &status) != 0) return failure("failed to read file", file, errno);
-    if (S_ISDIR(status.st_mode)) return failure("failed to read file", file, EISDIR);
-    std::string data;
-    if (status.st_size > 0) data.reserve(static_cast<std::size_t>(status.st_size));
-    char chunk[64 * 1024];
-    for (;;) {
-        const auto count = ::read(descriptor.get(), chunk, sizeof chunk);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return failure("failed to read file", file, errno);
-        }
-        if (count == 0) break;
-        data.append(chunk, static_cast<std::size_t>(count));
-    }
-    return CommandAnswer::raw(std::move(data));
+    auto data = read_regular_file(path.value(), max_read_bytes);
+    if (!data) return failure("failed to read file", path.value(), data.error());
+    return CommandAnswer::raw(std::move(data).value());
 }
 
 Result<CommandAnswer> FileSystemService::write_file(const CommandRequest& request) const {
@@ -209,24 +184,17 @@ Result<CommandAnswer> FileSystemService::write_file(const CommandRequest& reques
     auto create_new = optional_option<bool>(request, "createNew");
     if (!create_new) return create_new.error();
 
-    int flags = O_WRONLY | O_CLOEXEC;
+    int flags = O_WRONLY;
     flags |= append.value().value_or(false) ? O_APPEND : O_TRUNC;
     if (create.value().value_or(true)) flags |= O_CREAT;
     if (create_new.value().value_or(false)) flags |= O_CREAT | O_EXCL;
 
     const auto& file = path.value();
-    Descriptor descriptor(::open(file.c_str(), flags, 0666));
-    if (descriptor.get() < 0) return failure("failed to write file", file, errno);
-    std::string_view remaining = request.bytes;
-    while (!remaining.empty()) {
-        const auto count = ::write(descriptor.get(), remaining.data(), remaining.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return failure("failed to write file", file, errno);
-        }
-        remaining.remove_prefix(static_cast<std::size_t>(count));
-    }
-    if (descriptor.close() != 0) return failure("failed to write file", file, errno);
+    auto descriptor = open_regular_file_for_writing(file, flags);
+    if (!descriptor) return failure("failed to write file", file, descriptor.error());
+    if (auto written = write_all(descriptor.value().get(), request.bytes); !written)
+        return failure("failed to write file", file, written.error());
+    if (const int code = descriptor.value().close(); code != 0) return failure("failed to write file", file, code);
     return CommandAnswer::null();
 }
 
@@ -236,7 +204,7 @@ Result<CommandAnswer> FileSystemService::rename(const CommandRequest& request) c
     auto new_path = scoped_path(request, "newPath");
     if (!new_path) return new_path.error();
     if (::rename(old_path.value().c_str(), new_path.value().c_str()) != 0)
-        return make_error("failed to rename " + old_path.value() + " to " + new_path.value() + ": " + std::strerror(errno));
+        return make_error("failed to rename " + old_path.value() + " to " + new_path.value() + ": " + system_error_text(errno));
     return CommandAnswer::null();
 }
 

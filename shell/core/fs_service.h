@@ -1,9 +1,16 @@
 #pragma once
 // plugin:fs: file access for the interface, every path checked against the fs scope.
+#include <cstddef>
+
 #include "app_context.h"
 #include "command_registry.h"
 
 namespace shell {
+
+// The most read_file and read_text_file answer in one piece. The interface reads entries, the
+// index, replays and photos through them (import archives it reads itself, in slices); a photo or
+// an index of this size already takes seconds to cross the bridge.
+inline constexpr std::size_t max_read_bytes = std::size_t{256} * 1024 * 1024;
 
 class FileSystemService {
 public:

@@ -1,56 +1,33 @@
 #include "json_file.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "bounded_json.h"
+#include "file_descriptor.h"
+#include "regular_file.h"
+#include "system_error.h"
 
 namespace shell {
 
 namespace {
 
-Error os_error(const std::string& doing, int code) { return make_error(doing + ": " + std::strerror(code)); }
+// The store and window-state files hold a few short members; a file far larger is not one of
+// them, and is refused rather than read into memory.
+constexpr std::size_t max_json_file_bytes = std::size_t{16} * 1024 * 1024;
 
-Result<void> write_all(int descriptor, const std::string& text) {
-    std::string_view remaining = text;
-    while (!remaining.empty()) {
-        const auto count = ::write(descriptor, remaining.data(), remaining.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return os_error("write failed", errno);
-        }
-        remaining.remove_prefix(static_cast<std::size_t>(count));
-    }
-    if (::fsync(descriptor) != 0) return os_error("fsync failed", errno);
-    return {};
-}
+Error os_error(const std::string& doing, int code) { return make_error(doing + ": " + system_error_text(code)); }
 
 }  // namespace
 
 Result<nlohmann::json> read_json_file(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return make_error(std::strerror(errno));
-    std::string text;
-    char chunk[16 * 1024];
-    for (;;) {
-        const auto count = ::read(descriptor, chunk, sizeof chunk);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            const int code = errno;
-            ::close(descriptor);
-            return make_error(std::strerror(code));
-        }
-        if (count == 0) break;
-        text.append(chunk, static_cast<std::size_t>(count));
-    }
-    ::close(descriptor);
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded()) return make_error("not valid JSON");
-    return Result<nlohmann::json>(std::move(parsed));
+    auto text = read_regular_file(path, max_json_file_bytes);
+    if (!text) return text.error();
+    return parse_bounded_json(text.value());
 }
 
 Result<void> write_json_file(const std::string& path, const std::string& text) {
@@ -60,10 +37,12 @@ Result<void> write_json_file(const std::string& path, const std::string& text) {
     if (error) return make_error("failed to create " + folder.string() + ": " + error.message());
 
     std::string temporary = path + ".XXXXXX";
-    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0) return os_error("failed to create a temporary file beside " + path, errno);
-    auto written = write_all(descriptor, text);
-    if (::close(descriptor) != 0 && written) written = os_error("close failed", errno);
+    FileDescriptor descriptor(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!descriptor.is_open()) return os_error("failed to create a temporary file beside " + path, errno);
+    Result<void> written = write_all(descriptor.get(), text);
+    if (!written) written = make_error("write failed: " + written.error().message);
+    if (written && ::fsync(descriptor.get()) != 0) written = os_error("fsync failed", errno);
+    if (const int code = descriptor.close(); code != 0 && written) written = os_error("close failed", code);
     if (written && ::rename(temporary.c_str(), path.c_str()) != 0) written = os_error("rename failed", errno);
     if (!written) {
         ::unlink(temporary.c_str());

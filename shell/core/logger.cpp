@@ -2,13 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "system_error.h"
 
 namespace shell {
 
@@ -25,7 +26,7 @@ std::string_view level_text(LogLevel level) {
     return "INFO";
 }
 
-Error system_error(const std::string& doing, int code) { return make_error(doing + ": " + std::strerror(code)); }
+Error system_error(const std::string& doing, int code) { return make_error(doing + ": " + system_error_text(code)); }
 
 void report_logging_failure(std::string_view message, LogLevel level, std::string_view target,
                             const std::string& error) {
@@ -55,9 +56,7 @@ std::string format_log_line(std::chrono::system_clock::time_point when, LogLevel
     return line;
 }
 
-Logger::~Logger() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-}
+Logger::~Logger() = default;
 
 Result<void> Logger::open(const std::string& folder, const std::string& file_name, LogLevel level_filter) {
     std::lock_guard lock(mutex_);
@@ -68,10 +67,9 @@ Result<void> Logger::open(const std::string& folder, const std::string& file_nam
     path_ = folder + "/" + file_name;
     SHELL_TRY(open_file());
     struct stat status {};
-    if (::fstat(descriptor_, &status) != 0) {
+    if (::fstat(descriptor_.get(), &status) != 0) {
         const int code = errno;
-        ::close(descriptor_);
-        descriptor_ = -1;
+        descriptor_.reset();
         return system_error("failed to read the size of " + path_, code);
     }
     if (static_cast<std::uintmax_t>(status.st_size) >= log_size_limit) SHELL_TRY(start_afresh());
@@ -88,14 +86,13 @@ void Logger::log(LogLevel level, std::string_view target, std::string_view messa
 }
 
 Result<void> Logger::open_file() {
-    descriptor_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (descriptor_ < 0) return system_error("failed to open the log file " + path_, errno);
+    descriptor_ = FileDescriptor(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (!descriptor_.is_open()) return system_error("failed to open the log file " + path_, errno);
     return {};
 }
 
 Result<void> Logger::start_afresh() {
-    ::close(descriptor_);
-    descriptor_ = -1;
+    descriptor_.reset();
     if (::unlink(path_.c_str()) != 0 && errno != ENOENT)
         return system_error("failed to delete the full log file " + path_, errno);
     return open_file();
@@ -103,13 +100,13 @@ Result<void> Logger::start_afresh() {
 
 Result<void> Logger::write_line(const std::string& line) {
     // A file that could not be started afresh last time is tried again for each record.
-    if (descriptor_ < 0) SHELL_TRY(open_file());
+    if (!descriptor_.is_open()) SHELL_TRY(open_file());
     struct stat status {};
-    if (::fstat(descriptor_, &status) != 0) return system_error("failed to read the size of " + path_, errno);
+    if (::fstat(descriptor_.get(), &status) != 0) return system_error("failed to read the size of " + path_, errno);
     const auto size = static_cast<std::uintmax_t>(status.st_size);
     if (size > 0 && size + line.size() > log_size_limit) SHELL_TRY(start_afresh());
     // One write call per record, so that records from several processes never interleave.
-    const auto written = ::write(descriptor_, line.data(), line.size());
+    const auto written = ::write(descriptor_.get(), line.data(), line.size());
     if (written < 0) return system_error("failed to write to " + path_, errno);
     if (static_cast<std::size_t>(written) != line.size()) return make_error("short write to " + path_);
     return {};

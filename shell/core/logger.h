@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "file_descriptor.h"
 #include "result.h"
 #include "shell.h"
 
@@ -40,7 +41,7 @@ private:
     std::mutex mutex_;
     std::string path_;
     bool registered_{false};
-    int descriptor_{-1};
+    FileDescriptor descriptor_;
     LogLevel level_filter_{LogLevel::info};
 };
 

@@ -1,10 +1,16 @@
 #pragma once
 // plugin:opener: hands addresses to the desktop's default handler, within the opener scope.
+#include <cstddef>
+
 #include "app_context.h"
 #include "command_registry.h"
 #include "platform.h"
 
 namespace shell {
+
+// The longest address open_url accepts. Real links are far shorter; this is well inside what one
+// program argument may hold (128 KiB), so the handler is never started with an address cut short.
+inline constexpr std::size_t max_url_length = 32 * 1024;
 
 class OpenerService {
 public:

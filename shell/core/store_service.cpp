@@ -53,8 +53,12 @@ Result<std::optional<std::chrono::milliseconds>> save_delay_option(const Command
     if (!option.value()) return std::optional(default_store_save_delay);
     const auto& value = *option.value();
     if (value.is_boolean()) return value.get<bool>() ? std::optional(default_store_save_delay) : std::nullopt;
-    if (value.is_number_unsigned()) return std::optional(std::chrono::milliseconds(value.get<std::uint64_t>()));
-    return make_error("invalid args `options` for command `load`: autoSave must be a boolean or a number of milliseconds");
+    // Beyond a day the quiet period means no timed save at all, and a far larger one would overflow
+    // the clock's arithmetic when the timer is set.
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= static_cast<std::uint64_t>(longest_store_save_delay.count()))
+        return std::optional(std::chrono::milliseconds(value.get<std::uint64_t>()));
+    return make_error("invalid args `options` for command `load`: autoSave must be a boolean or a number of "
+                      "milliseconds up to " + std::to_string(longest_store_save_delay.count()));
 }
 
 nlohmann::json key_list(const nlohmann::json& values) {

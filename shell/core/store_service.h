@@ -16,6 +16,7 @@
 namespace shell {
 
 inline constexpr std::chrono::milliseconds default_store_save_delay{100};
+inline constexpr std::chrono::milliseconds longest_store_save_delay{24 * 60 * 60 * 1000};
 
 class SettingsStoreService {
 public:

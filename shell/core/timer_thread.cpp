@@ -39,8 +39,11 @@ void TimerThread::run() {
             continue;
         }
         const auto next = due_.begin();
-        if (next->first.first > Clock::now()) {
-            wake_.wait_until(lock, next->first.first);
+        // A copy: the wait lets go of the lock, and cancel() may free the node meanwhile, while
+        // the wait still reads the time it was given when it wakes.
+        const Clock::time_point due = next->first.first;
+        if (due > Clock::now()) {
+            wake_.wait_until(lock, due);
             continue;
         }
         auto task = std::move(next->second);

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "shell/core/bounded_json.h"
+
 namespace shell::gtk {
 namespace {
 
@@ -29,8 +31,8 @@ Result<std::string> query_args(std::string_view query) {
 
 Result<nlohmann::json> parse_args(const std::string& text) {
     if (text.empty()) return nlohmann::json::object();
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded()) return make_error("the command's arguments are not valid JSON");
+    auto parsed = parse_bounded_json(text);
+    if (!parsed) return make_error("the command's arguments are " + parsed.error().message);
     return parsed;
 }
 
