@@ -15,5 +15,8 @@ bash scripts/fuzz.sh 30 --host-only
 echo "== interface (Vitest)"
 (cd ui && npm test)
 
+echo "== interface fuzzing (short budget)"
+(cd ui && npm run fuzz --silent)
+
 echo "== end to end (real program, WebKitWebDriver, Xvfb)"
 (cd ui && NIMBREL_BINARY="$PWD/../build/src/nimbrel-automation" npx vitest run --config vitest.e2e.config.ts)

@@ -42,7 +42,7 @@ const layerZones = allFolders.map((folder) => {
   });
   return {
     target: `./${folder}`,
-    from: [...forbidden.map((other) => `./${other}`), ...TOP.map((file) => `./${file}`), "./driver", "./e2e", "../bench"],
+    from: [...forbidden.map((other) => `./${other}`), ...TOP.map((file) => `./${file}`), "./driver", "./e2e", "./fuzz", "../bench"],
     message: `${folder}/ may import only itself and the layers below it (see ${folder}/README.md).`,
   };
 });
@@ -59,6 +59,11 @@ const outsideZones = [
     target: "./e2e",
     from: ["../bench"],
     message: "e2e/ never imports the benchmarks.",
+  },
+  {
+    target: "./fuzz",
+    from: ["./driver", "./e2e", "../bench"],
+    message: "fuzz/ drives the readers of outside bytes on its own; it needs no test driver.",
   },
   {
     target: ["./build"],

@@ -22,7 +22,7 @@ import { StorageContext, type StorageContextValue } from "../context/StorageCont
 import { CaretDebugOverlay } from "../editor/CaretDebugOverlay";
 import { listen } from "../host/bridge";
 import { loadRootFolder, rootFolderAtStart, saveRootFolder } from "../host/folders";
-import type { DirHandle } from "../host/storage";
+import { checkFolderPath, type DirHandle } from "../host/storage";
 import { broadcastPaletteOpen, MENU_EVENT, signalCommand } from "../host/windowEvents";
 import { withRecords } from "../imports/flowContext";
 import { sweepAndIndex, sweepIndexChange, sweepPhoneInbox } from "../imports/inbox";
@@ -266,6 +266,7 @@ export function App() {
   const openJournal = useCallback(
     async (folder: DirHandle, isCancelled: () => boolean): Promise<void> => {
       const navigationsAtStart = navigations.current;
+      await checkFolderPath(folder);
       const read = await readIndex(folder);
       // A start-up that was called off (the development remount) must write nothing.
       if (isCancelled()) return;

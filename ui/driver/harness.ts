@@ -11,6 +11,7 @@ const loaders = import.meta.glob([
   "!../**/testing/**",
   "!../driver/**",
   "!../build/**",
+  "!../fuzz/**",
   "!../e2e/**",
   "!../node_modules/**",
   "!../dist/**",

@@ -191,3 +191,26 @@ describe("requests", () => {
     ]);
   });
 });
+
+describe("names and paths from outside", () => {
+  it("shows a long name cut short in the refusal", async () => {
+    const name = `a\\${"b".repeat(100_000)}`;
+    const refusal = storage.readText(desktopHandle(host.root), name);
+    await expect(refusal).rejects.toThrow(/^Refused file or folder name "a\\\\b{78}…" \(100002 characters\)$/);
+    await expect(storage.readText(desktopHandle(host.root), "x.md\u0000.png")).rejects.toThrow(/^Refused file or folder name/);
+  });
+
+  it("checkFolderPath passes a missing folder and fails, briefly, on a path the host refuses", async () => {
+    await expect(storage.checkFolderPath(desktopHandle(join(host.root, "gone")))).resolves.toBeUndefined();
+    const deep = host.root + "/a".repeat(100_000);
+    host.override("plugin:fs|exists", async () => {
+      throw "path is longer than the system allows (4095 bytes)";
+    });
+    const failure = await storage.checkFolderPath(desktopHandle(deep)).then(
+      () => null,
+      (error: Error) => error.message,
+    );
+    expect(failure).toMatch(/can’t be opened: path is longer than the system allows \(4095 bytes\)$/);
+    expect(failure!.length).toBeLessThan(400);
+  });
+});

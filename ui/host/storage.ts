@@ -60,12 +60,24 @@ export function isAddressableName(segment: string): boolean {
     segment === "." ||
     segment === ".." ||
     segment.includes("/") ||
-    segment.includes("\\")
+    segment.includes("\\") ||
+    segment.includes("\u0000")
   );
 }
 
+const SHOWN_NAME_MAX = 80;
+
+/**
+ * A name or path as messages and console lines show it: quoted, and cut short when long, since
+ * a name from an outside file may run to any length.
+ */
+export function shownName(name: string): string {
+  const quoted = JSON.stringify(name.length > SHOWN_NAME_MAX ? name.slice(0, SHOWN_NAME_MAX) : name);
+  return name.length > SHOWN_NAME_MAX ? `${quoted.slice(0, -1)}…" (${name.length} characters)` : quoted;
+}
+
 function checkSegment(segment: string): void {
-  if (!isAddressableName(segment)) throw new Error(`Refused file or folder name ${JSON.stringify(segment)}`);
+  if (!isAddressableName(segment)) throw new Error(`Refused file or folder name ${shownName(segment)}`);
 }
 
 function folderPath(handle: DirHandle, segments: Segments): string {
@@ -120,6 +132,20 @@ export async function ensureDir(handle: DirHandle, ...segments: Segments): Promi
     await hostFs.mkdir(path, true);
   }
   return desktopHandle(path);
+}
+
+/**
+ * Fails when the host refuses the folder's path outright (a path longer than the system allows,
+ * a NUL byte in it), which no later request could get past either. A folder that merely does not
+ * exist passes: it opens as an empty journal.
+ */
+export async function checkFolderPath(handle: DirHandle): Promise<void> {
+  try {
+    await hostFs.exists(handle.dir.path);
+  } catch (error) {
+    const reason = error instanceof Error ? error.message : String(error);
+    throw new Error(`The folder ${shownName(handle.dir.path)} can’t be opened: ${reason.slice(0, 300)}`);
+  }
 }
 
 export async function openDir(handle: DirHandle, ...segments: Segments): Promise<DirHandle> {

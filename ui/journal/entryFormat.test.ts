@@ -124,11 +124,12 @@ describe("serializeEntry and parseEntry", () => {
     });
   });
 
-  it("read front matter of a file written with CR LF line ends", () => {
+  it("read front matter of a file written with CR LF line ends, the body's line ends kept", () => {
     const text = FULL_TEXT.replace(/\n/g, "\r\n");
-    expect(parseEntry(text)).toEqual(FULL_ENTRY);
+    const crlfBody = FULL_ENTRY.body.replace(/\n/g, "\r\n");
+    expect(parseEntry(text)).toEqual({ ...FULL_ENTRY, body: crlfBody });
     expect(fileFrontMatterValue(text, "id")).toBe(FULL_ENTRY.id);
-    expect(serializeEntry(parseEntry(text))).toBe(FULL_TEXT);
+    expect(serializeEntry(parseEntry(text))).toBe(serializeEntry({ ...FULL_ENTRY, body: crlfBody }));
   });
 
   it.each([
@@ -192,12 +193,68 @@ describe("serializeEntry and parseEntry", () => {
       "  under the comment",
       "- a bare item",
       "weather : wet",
-      "source: inbox",
-      "  indented under a known key",
     ].join("\n");
     const entry = parseEntry(`---\n${block}\n---\nBody`);
     expect(entry.extra).toEqual(["mood: calm", "tags:", "  - rain", "  - tea", "weather : wet"]);
     expect(serializeEntry(entry)).toContain("photos: []\nmood: calm\ntags:\n  - rain\n  - tea\nweather : wet\n---\n\nBody");
+  });
+
+  const blockOf = (text: string) => /^---\n([\s\S]*?)\n---/.exec(text)?.[1].split("\n") ?? [];
+
+  // Each block is written back line for line: the lines the reader leaves alone are in the saved
+  // block exactly as they stood, and what the reader took from the block reads the same again.
+  it.each([
+    ["a block list under photos", ["photos:", "  - a.jpg", "  - b.jpg"], { photos: [] }],
+    ["a block list under video_frames", ["video_frames:", "  - f.jpg"], { video_frames: undefined }],
+    ["a folded value under a known key", ["source: inbox", "  continued"], { source: "inbox" }],
+    ["a block list under an unknown key", ["tags:", "  - rain", "    nested: deep"], {}],
+    ["carriage returns inside lines", ["mood: calm\r", "note: a\rb"], {}],
+    ["a key that starts with the closing mark", ["---Mbo: x", "  y"], {}],
+  ])("keep %s through a save", (_name, lines, fields) => {
+    const text = `---\n${lines.join("\n")}\nid: x\n---\n\nBody`;
+    const entry = parseEntry(text);
+    for (const [key, value] of Object.entries(fields)) expect(entry[key as keyof Entry]).toEqual(value);
+    const saved = serializeEntry({ ...entry, body: "Edited" });
+    const block = blockOf(saved);
+    for (const line of lines) expect(block).toContain(line);
+    expect(block.join("\n")).toContain(lines.join("\n"));
+    expect(parseEntry(saved)).toEqual({ ...entry, body: "Edited" });
+  });
+
+  it("keep the names of a block list when the entry's own photos change", () => {
+    const entry = parseEntry("---\nid: x\nphotos:\n  - a.jpg\n  - b.jpg\n---\n\nBody");
+    const saved = parseEntry(serializeEntry({ ...entry, photos: ["photo_001.jpg"] }));
+    expect(saved.photos).toEqual(["a.jpg", "b.jpg", "photo_001.jpg"]);
+    expect(saved.extra).toBeUndefined();
+  });
+
+  it("keep every carriage return of the body as it stands", () => {
+    const body = "a\r\r\nb\rc\r\n";
+    expect(parseEntry(`---\nid: x\n---\n\n${body}`).body).toBe(body);
+    expect(parseEntry(`---\r\nid: x\r\n---\r\n${body}`).body).toBe(body);
+    expect(parseEntry(`---\r\nid: x\r\nmood: a\r\r\n---\r\nB`).extra).toEqual(["mood: a\r"]);
+  });
+
+  const PIECES = [
+    "---", "\n", "\n", "\r\n", "\r", "\r\r\n", " ", "  ", "\t", ":", "-", "- ", "[", "]", ",", "#",
+    "id: x", "id:", "created: 2024-01-01T00:00:00.000Z", "modified:", "source: inbox", "photos:",
+    "photos: [a.jpg, b.jpg]", "  - a.jpg", "video_frames: [f]", "video_frames:", "photo_date_extracted: true",
+    "photo_date_extracted: yes", "mood: calm", "tags:", "---Mbo: 1", "---Mbo", "Body", "==m==",
+  ];
+
+  it("read every text the same way again once it has been saved", () => {
+    let state = 22;
+    const next = () => {
+      state = (state * 1103515245 + 12345) & 0x7fffffff;
+      return state / 0x80000000;
+    };
+    for (let round = 0; round < 4000; round++) {
+      let text = next() < 0.8 ? (next() < 0.7 ? "---\n" : "---\r\n") : "";
+      const parts = 1 + Math.floor(next() * 24);
+      for (let i = 0; i < parts; i++) text += PIECES[Math.floor(next() * PIECES.length)];
+      const once = parseEntry(text);
+      expect(parseEntry(serializeEntry(once)), JSON.stringify(text)).toEqual(once);
+    }
   });
 });
 

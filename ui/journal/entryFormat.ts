@@ -56,48 +56,121 @@ function formatInlineList(items: readonly string[]): string {
   return items.length === 0 ? "[]" : `[${items.join(", ")}]`;
 }
 
+/** One front-matter item: a line at the left margin and the indented lines under it. */
+type FrontMatterItem = string[];
+
+function startsItem(line: string): boolean {
+  return line !== "" && !/^\s/.test(line);
+}
+
+function groupItems(lines: readonly string[]): FrontMatterItem[] {
+  const items: FrontMatterItem[] = [];
+  for (const line of lines) {
+    if (startsItem(line) || items.length === 0) items.push([line]);
+    else items[items.length - 1].push(line);
+  }
+  return items;
+}
+
+function itemKey(item: FrontMatterItem): string | undefined {
+  const head = item[0];
+  return KNOWN_FRONT_MATTER_KEYS.find((key) => head.startsWith(`${key}:`));
+}
+
+function headValue(item: FrontMatterItem, key: string): string {
+  return item[0].slice(key.length + 1).trim();
+}
+
+function sameList(a: readonly string[], b: readonly string[]): boolean {
+  return a.length === b.length && a.every((item, at) => item === b[at]);
+}
+
+// "- name" lines of a block list under a key, as other editors write a list.
+function blockListItems(item: FrontMatterItem): string[] {
+  return item
+    .slice(1)
+    .map((line) => /^\s+-\s+(.*)$/.exec(line)?.[1].trim() ?? "")
+    .filter((name) => name !== "" && !name.includes(","));
+}
+
+function listLine(key: string, list: readonly string[], kept: FrontMatterItem | undefined): string[] {
+  if (!kept) return [`${key}: ${formatInlineList(list)}`];
+  if (sameList(parsePhotoList(headValue(kept, key)), list)) return kept;
+  // The list changed since it was read: a block list the reader left alone joins it, so none of
+  // its names is lost when the line is written anew in the inline form.
+  const merged = [...blockListItems(kept).filter((name) => !list.includes(name)), ...list];
+  return [`${key}: ${formatInlineList(merged)}`];
+}
+
+function scalarLine(key: string, value: string, kept: FrontMatterItem | undefined): string[] {
+  return kept && headValue(kept, key) === value ? kept : [`${key}: ${value}`];
+}
+
 export function serializeEntry(entry: Entry): string {
+  // A known key read with indented lines under it travels in `extra` whole and is written back
+  // as it stood, in its own place, as long as its value has not changed.
+  const keptItems = groupItems(entry.extra ?? []);
+  const known = new Map<string, FrontMatterItem>();
+  const unknown: FrontMatterItem[] = [];
+  for (const item of keptItems) {
+    const key = itemKey(item);
+    if (key !== undefined && !known.has(key)) known.set(key, item);
+    else unknown.push(item);
+  }
+  // Only the block's first line can start with the closing mark; written anywhere else it would
+  // end the block early on the next read.
+  const fenceLike = unknown.filter((item) => item[0].startsWith("---"));
   const lines = [
     "---",
-    `id: ${entry.id}`,
-    `created: ${entry.created}`,
-    `modified: ${entry.modified}`,
-    `source: ${entry.source}`,
-    `photos: ${formatInlineList(entry.photos)}`,
+    ...fenceLike.flat(),
+    ...scalarLine("id", entry.id, known.get("id")),
+    ...scalarLine("created", entry.created, known.get("created")),
+    ...scalarLine("modified", entry.modified, known.get("modified")),
+    ...scalarLine("source", entry.source, known.get("source")),
+    ...listLine("photos", entry.photos, known.get("photos")),
   ];
   if (entry.photo_date_extracted !== undefined) {
-    lines.push(`photo_date_extracted: ${entry.photo_date_extracted}`);
+    const kept = known.get("photo_date_extracted");
+    const unchanged = kept && (headValue(kept, "photo_date_extracted") === "true") === entry.photo_date_extracted;
+    lines.push(...(unchanged ? kept : [`photo_date_extracted: ${entry.photo_date_extracted}`]));
   }
-  if (entry.video_frames && entry.video_frames.length > 0) {
-    lines.push(`video_frames: ${formatInlineList(entry.video_frames)}`);
+  const frames = entry.video_frames ?? [];
+  const keptFrames = known.get("video_frames");
+  if (frames.length > 0 || (keptFrames && sameList(parsePhotoList(headValue(keptFrames, "video_frames")), frames))) {
+    lines.push(...listLine("video_frames", frames, keptFrames));
   }
-  if (entry.extra) lines.push(...entry.extra);
+  for (const item of unknown) if (!fenceLike.includes(item)) lines.push(...item);
   lines.push("---");
   return `${lines.join("\n")}\n\n${entry.body}`;
 }
 
 interface FrontMatterSplit {
-  block: string;
+  lines: string[];
   rest: string;
 }
 
-// Files edited on Windows may come back with CR LF line ends. They are read as if every line
-// ended in a line feed, so such a file keeps its identity instead of turning into a fresh entry
-// that carries its old front matter in the body.
-function withLineFeeds(text: string): string {
-  return text.replace(/\r\n/g, "\n");
-}
+// Files edited on Windows may come back with CR LF line ends. A block opened that way has its
+// lines ended by CR LF (or a bare LF), so such a file keeps its identity instead of turning into
+// a fresh entry that carries its old front matter in the body. Every other carriage return, the
+// body's included, is the writer's own and stays as it stands.
+const CRLF_FRONT_MATTER_RE = /^---\r\n([\s\S]*?)\r?\n---(?:\r?\n)?([\s\S]*)$/;
 
 function splitFrontMatter(text: string): FrontMatterSplit | null {
-  const match = FRONT_MATTER_RE.exec(withLineFeeds(text));
-  return match ? { block: match[1], rest: match[2] } : null;
+  const crlf = text.startsWith("---\r\n");
+  const match = (crlf ? CRLF_FRONT_MATTER_RE : FRONT_MATTER_RE).exec(text);
+  if (!match) return null;
+  return { lines: match[1].split(crlf ? /\r?\n/ : "\n"), rest: match[2] };
 }
 
 // Only the line that holds the key is looked at: a key left empty by a hand edit reads as empty
 // rather than borrowing the next line's text.
 export function frontMatterValue(block: string, key: string): string | undefined {
+  return lineValue(block.split("\n"), key);
+}
+
+function lineValue(lines: readonly string[], key: string): string | undefined {
   const head = `${key}:`;
-  for (const line of block.split("\n")) {
+  for (const line of lines) {
     if (line.startsWith(head)) return line.slice(head.length).trim();
   }
   return undefined;
@@ -105,7 +178,7 @@ export function frontMatterValue(block: string, key: string): string | undefined
 
 export function fileFrontMatterValue(text: string, key: string): string | undefined {
   const split = splitFrontMatter(text);
-  return split ? frontMatterValue(split.block, key) : undefined;
+  return split ? lineValue(split.lines, key) : undefined;
 }
 
 function parsePhotoList(value: string | undefined): string[] {
@@ -120,19 +193,35 @@ function parsePhotoList(value: string | undefined): string[] {
     .filter((item) => item !== "");
 }
 
+function isBlank(line: string): boolean {
+  return line.trim() === "";
+}
+
 // Keys this system does not know travel verbatim, with the indented lines under them; a line at
 // the left margin without a colon ends the item and is dropped with whatever is indented below it.
-function extraFrontMatterLines(block: string): string[] {
-  const kept: string[] = [];
-  let keep = false;
-  for (const line of block.split("\n")) {
-    if (line !== "" && !/^\s/.test(line)) {
-      const colon = line.indexOf(":");
-      keep = colon >= 0 && !KNOWN_FRONT_MATTER_KEYS.includes(line.slice(0, colon).trim());
+// A known key's first line with indented lines under it (a block list, a folded value) is kept
+// whole too, since the reader takes only the key's own line and would otherwise lose the rest.
+function extraFrontMatterLines(lines: readonly string[]): string[] {
+  const fenceLike: string[] = [];
+  const known = new Map<string, string[]>();
+  const unknown: string[] = [];
+  const seen = new Set<string>();
+  for (const item of groupItems(lines)) {
+    const head = item[0];
+    const colon = head.indexOf(":");
+    if (!startsItem(head) || colon < 0) continue;
+    const key = itemKey(item);
+    const nonBlank = item.filter((line) => !isBlank(line));
+    if (!KNOWN_FRONT_MATTER_KEYS.includes(head.slice(0, colon).trim())) {
+      (head.startsWith("---") ? fenceLike : unknown).push(...nonBlank);
+    } else if (key !== undefined && !seen.has(key) && nonBlank.length > 1) {
+      known.set(key, nonBlank);
     }
-    if (keep && line.trim() !== "") kept.push(line);
+    if (key !== undefined) seen.add(key);
   }
-  return kept;
+  // In the order the writer puts them back, so that a second read gives the same list.
+  const knownInOrder = KNOWN_FRONT_MATTER_KEYS.flatMap((key) => known.get(key) ?? []);
+  return [...fenceLike, ...knownInOrder, ...unknown];
 }
 
 function utcNow(): string {
@@ -148,20 +237,21 @@ export function parseEntry(text: string): Entry {
       modified: utcNow(),
       source: "written",
       photos: [],
-      body: withLineFeeds(text).trim(),
+      body: text.trim(),
     };
   }
-  const { block, rest } = split;
-  const photoDateExtracted = frontMatterValue(block, "photo_date_extracted");
-  const videoFrames = frontMatterValue(block, "video_frames");
+  const { lines: block, rest } = split;
+  const value = (key: string): string | undefined => lineValue(block, key);
+  const photoDateExtracted = value("photo_date_extracted");
+  const videoFrames = value("video_frames");
   const frames = videoFrames === undefined ? [] : parsePhotoList(videoFrames);
   const extra = extraFrontMatterLines(block);
   return {
-    id: frontMatterValue(block, "id") ?? newId(),
-    created: frontMatterValue(block, "created") ?? utcNow(),
-    modified: frontMatterValue(block, "modified") ?? utcNow(),
-    source: frontMatterValue(block, "source") ?? "written",
-    photos: parsePhotoList(frontMatterValue(block, "photos")),
+    id: value("id") ?? newId(),
+    created: value("created") ?? utcNow(),
+    modified: value("modified") ?? utcNow(),
+    source: value("source") ?? "written",
+    photos: parsePhotoList(value("photos")),
     ...(photoDateExtracted !== undefined && {
       photo_date_extracted: photoDateExtracted === "true",
     }),
@@ -187,7 +277,7 @@ export interface EntryIdentity {
 export function parseEntryFor(text: string, known: EntryIdentity): Entry {
   const entry = parseEntry(text);
   const split = splitFrontMatter(text);
-  const own = (key: string): boolean => !!split && !!frontMatterValue(split.block, key);
+  const own = (key: string): boolean => !!split && !!lineValue(split.lines, key);
   return {
     ...entry,
     id: own("id") ? entry.id : known.id,

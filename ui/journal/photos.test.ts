@@ -1,6 +1,6 @@
 import { promises as fs } from "node:fs";
 import { join } from "node:path";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { desktopHandle } from "../host/storage";
 import { installNodeHost, type NodeHost } from "../host/testing/nodeHost";
 import {
@@ -13,6 +13,7 @@ import {
   nextPhotoName,
   photoExtension,
   photoObjectUrl,
+  readablePhotoUrls,
   readExifDate,
   referencedPhotos,
   removeImageRefs,
@@ -205,5 +206,22 @@ describe("photo files in the entry's folder", () => {
     await deleteEntryAssets(root, "2024", "2024-05-01_101500_ab12");
     await expect(fs.stat(folder)).rejects.toThrow();
     await expect(photoObjectUrl(root, "2024", "2024-05-01_101500_ab12", "photo_002.png")).rejects.toBeDefined();
+  });
+
+  it("shows the photos it can read and skips, with a console line, one named past the system's limits or missing", async () => {
+    const root = desktopHandle(host.root);
+    const base = "2024-05-01_101500_ab12";
+    await writePendingPhotos(root, "2024", base, [{ file: new File([new Uint8Array([1])], "a.jpg"), filename: "photo_001.jpg" }]);
+    const huge = `${"p".repeat(200_000)}.jpg`;
+    const lines: string[] = [];
+    const warn = vi.spyOn(console, "warn").mockImplementation((line: string) => void lines.push(line));
+    const urls = await readablePhotoUrls(root, "2024", base, ["photo_001.jpg", huge, "photo_404.jpg"]);
+    warn.mockRestore();
+    expect([...urls.keys()]).toEqual(["photo_001.jpg"]);
+    urls.forEach((url) => URL.revokeObjectURL(url));
+    expect(lines).toHaveLength(2);
+    expect(lines[0]).toMatch(/^\[photos\] skipped "p{80}…" \(200004 characters\): /);
+    expect(lines[0].length).toBeLessThan(600);
+    expect(lines[1]).toMatch(/^\[photos\] skipped "photo_404\.jpg": /);
   });
 });

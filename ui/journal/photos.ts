@@ -1,7 +1,7 @@
 // An entry's photos: files in the entry's own folder entries/<YYYY>/<name>/, listed in its front
 // matter and placed in the body as Markdown image references whose target is the bare file name.
 import type { BodyEdit } from "./foldMap";
-import { ensureDir, openDir, readBlob, removeDir, removeFile, writeBlob, type DirHandle } from "../host/storage";
+import { ensureDir, openDir, readBlob, removeDir, removeFile, shownName, writeBlob, type DirHandle } from "../host/storage";
 import { heicToJpeg } from "./heicConversion";
 
 export interface PendingPhoto {
@@ -84,6 +84,30 @@ export async function writePendingPhotos(
 export async function photoObjectUrl(root: DirHandle, year: string, base: string, filename: string): Promise<string> {
   const blob = await readBlob(await assetFolder(root, year, base, false), filename);
   return URL.createObjectURL(blob);
+}
+
+function failureText(error: unknown): string {
+  const text = error instanceof Error ? error.message : String(error);
+  return text.length > 300 ? `${text.slice(0, 300)}…` : text;
+}
+
+/**
+ * Object addresses of the photos that can be read, by name. A photo that cannot (gone, or named
+ * so that the host refuses it) is left out with a console line, and the others still show.
+ */
+export async function readablePhotoUrls(
+  root: DirHandle,
+  year: string,
+  base: string,
+  names: readonly string[],
+): Promise<Map<string, string>> {
+  const settled = await Promise.allSettled(names.map((name) => photoObjectUrl(root, year, base, name)));
+  const urls = new Map<string, string>();
+  settled.forEach((result, at) => {
+    if (result.status === "fulfilled") urls.set(names[at], result.value);
+    else console.warn(`[photos] skipped ${shownName(names[at])}: ${failureText(result.reason)}`);
+  });
+  return urls;
 }
 
 export async function deletePhoto(root: DirHandle, year: string, base: string, filename: string): Promise<void> {

@@ -68,4 +68,33 @@ describe("raw HTML in an entry", () => {
     expect(box?.getAttribute("type")).toBe("checkbox");
     expect(box?.hasAttribute("disabled")).toBe(true);
   });
+
+  it.each([
+    ["a remote video", '<video src="https://example.org/v.mp4" poster="https://example.org/p.jpg" autoplay></video>'],
+    ["a video with remote sources", '<video controls><source src="https://example.org/v.webm"><track src="http://example.org/c.vtt"></video>'],
+    ["a remote audio", '<audio src="http://example.org/a.mp3" autoplay></audio>'],
+    ["an audio with a relative source", '<audio><source src="a.mp3"></audio>'],
+    ["a picture with a remote source set", '<picture><source srcset="https://example.org/p.jpg"><img src="blob:http://x/1" srcset="https://example.org/q.jpg 2x"></picture>'],
+    ["a table with a background", '<table background="https://example.org/b.jpg"><tr><td background="https://example.org/c.jpg">x</td></tr></table>'],
+    ["a link that pings", '<a href="https://example.org" ping="https://example.org/track">x</a>'],
+  ])("leaves nothing that would fetch in %s", (_what, markdown) => {
+    const body = parse(renderEntryHtml(markdown));
+    for (const element of body.querySelectorAll("*")) {
+      for (const attribute of ["src", "poster", "srcset", "background", "ping"]) {
+        const value = element.getAttribute(attribute);
+        if (value !== null) expect(value, `${element.tagName} ${attribute}`).toMatch(/^blob:/);
+      }
+    }
+    expect(body.querySelectorAll("video, audio, track")).toHaveLength(0);
+  });
+
+  it("keeps media that plays from memory, without a remote poster", () => {
+    const body = parse(
+      renderEntryHtml('<video src="blob:http://x/v" poster="https://example.org/p.jpg" controls></video>\n\n<audio><source src="data:audio/wav;base64,AAAA"><source src="https://example.org/a.mp3"></audio>'),
+    );
+    const video = body.querySelector("video");
+    expect(video?.getAttribute("src")).toBe("blob:http://x/v");
+    expect(video?.hasAttribute("poster")).toBe(false);
+    expect([...body.querySelectorAll("audio source")].map((source) => source.getAttribute("src"))).toEqual(["data:audio/wav;base64,AAAA"]);
+  });
 });

@@ -34,7 +34,46 @@ const FORBIDDEN_TAGS = [
   "dialog",
   "template",
 ];
-const FORBIDDEN_ATTRS = ["style", "id", "name", "popover", "popovertarget", "popovertargetaction", "form", "formaction", "action", "srcdoc"];
+const FORBIDDEN_ATTRS = [
+  "style",
+  "id",
+  "name",
+  "popover",
+  "popovertarget",
+  "popovertargetaction",
+  "form",
+  "formaction",
+  "action",
+  "srcdoc",
+  // Addresses the engine fetches on its own that the page's image policy does not narrow.
+  "srcset",
+  "imagesrcset",
+  "background",
+  "ping",
+];
+// Media may play only what is already in memory: a remote source would be fetched as soon as
+// the entry shows, and a relative one would be looked for among the program's own files.
+const MEDIA_TAGS = new Set(["VIDEO", "AUDIO", "SOURCE", "TRACK"]);
+const MEDIA_ADDRESS_ATTRS = ["src", "poster"];
+const LOCAL_MEDIA_RE = /^(?:blob|data):/i;
+
+function keepLocalMediaOnly(node: Element): void {
+  for (const attribute of MEDIA_ADDRESS_ATTRS) {
+    const value = node.getAttribute(attribute);
+    if (value !== null && !LOCAL_MEDIA_RE.test(value.trim())) node.removeAttribute(attribute);
+  }
+}
+
+// Sources are looked at before the player that holds them: a player left with nothing to play
+// goes, so the entry shows no empty frame.
+function dropSilentMedia(root: DocumentFragment): void {
+  for (const node of root.querySelectorAll("source, track")) {
+    if (!node.hasAttribute("src")) node.remove();
+  }
+  for (const node of root.querySelectorAll("video, audio")) {
+    if (!node.hasAttribute("src") && !node.querySelector("source")) node.remove();
+  }
+}
 
 let purifier: Purifier | null = null;
 
@@ -51,6 +90,7 @@ function entryPurifier(): Purifier {
   instance.addHook("afterSanitizeAttributes", (node) => {
     const href = node.getAttribute("href");
     if (href !== null && !LINK_TARGET_RE.test(href.trim())) node.removeAttribute("href");
+    if (MEDIA_TAGS.has(node.tagName)) keepLocalMediaOnly(node);
     // Only the read-only check boxes of task lists are inputs an entry may show.
     if (node.tagName === "INPUT") {
       if ((node.getAttribute("type") ?? "").toLowerCase() !== "checkbox") node.remove();
@@ -63,12 +103,19 @@ function entryPurifier(): Purifier {
 
 /** The HTML with everything unsafe for an entry taken out (see above). */
 export function sanitizeEntryHtml(html: string): string {
-  return entryPurifier().sanitize(html, {
+  const clean = entryPurifier().sanitize(html, {
     USE_PROFILES: { html: true },
     ADD_TAGS: ["input"],
     FORBID_TAGS: FORBIDDEN_TAGS,
     FORBID_ATTR: FORBIDDEN_ATTRS,
     ALLOWED_URI_REGEXP: URI_RE,
     ALLOW_UNKNOWN_PROTOCOLS: false,
+    RETURN_DOM_FRAGMENT: true,
   });
+  const holder = document.createElement("div");
+  if (clean) {
+    dropSilentMedia(clean);
+    holder.append(clean);
+  }
+  return holder.innerHTML;
 }

@@ -335,7 +335,13 @@ describe("buildReflection", () => {
     const missing = await put(local(2024, 3, 14), S1);
     await fs.rm(join(host.root, "entries", missing.filename));
     const crafted = { ...missing, filename: "../../outside.md" };
+    const skipped: string[] = [];
+    const warn = vi.spyOn(console, "warn").mockImplementation((line: string) => void skipped.push(line));
     expect(await buildReflection(root, [missing, crafted])).toBeNull();
+    warn.mockRestore();
+    expect(skipped.map((line) => line.split(":")[0]).sort()).toEqual(
+      [`[reflect] skipped ${JSON.stringify(missing.filename)}`, '[reflect] skipped "../../outside.md"'].sort(),
+    );
     expect(await buildReflection(root, [await put(local(2024, 3, 14), "Short. Too short.")])).toBeNull();
     expect(await loadStandoutScript(root, [], { standout: null, questions: [], periodLabel: "" })).toBeNull();
     expect(

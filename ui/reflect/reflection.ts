@@ -2,7 +2,7 @@
 // sentence scored, and one standout sentence with up to four of the writer's own questions and a
 // label for the period. Randomness comes only from Math.random and time only from the clock, so a
 // build is reproducible under fixed ones.
-import { ensureDir, readText, type DirHandle } from "../host/storage";
+import { ensureDir, readText, shownName, type DirHandle } from "../host/storage";
 import { markdownToPlain, parseEntryFor } from "../journal/entryFormat";
 import { foldedText, highlightTexts } from "../journal/foldMap";
 import { ENTRIES_DIR, type EntryMeta } from "../journal/journalIndex";
@@ -334,7 +334,8 @@ async function readSampled(entriesDir: DirHandle, record: EntryMeta): Promise<Re
     const text = await readText(entriesDir, record.filename.split("/"));
     const entry = parseEntryFor(text, { id: record.id, created: record.created, modified: record.modified });
     return { body: reflectedBody(entry.body), created: record.created, fileCreated: entry.created };
-  } catch {
+  } catch (error) {
+    console.warn(`[reflect] skipped ${shownName(String(record.filename))}: ${error instanceof Error ? error.message : String(error)}`);
     return null;
   }
 }

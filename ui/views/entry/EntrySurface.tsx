@@ -12,7 +12,9 @@ import { BoundReplayRecorder, type ReplayBinding } from "../../editor/useReplayR
 import { WriteArea, type WriteAreaHandle } from "../../editor/WriteArea";
 import type { FormatKind } from "../../editor/formatting";
 import { showWriteChrome } from "../../host/desktopChrome";
+import { openAddress } from "../../host/opener";
 import { hasModKey } from "../../host/platform";
+import { shownName } from "../../host/storage";
 import { nowLocalIso, serializeEntry, type Entry } from "../../journal/entryFormat";
 import { contextAtPoint, highlightAround, locateContext } from "../../journal/foldMap";
 import { formatEntryDateTime } from "../../journal/naturalDate";
@@ -22,7 +24,7 @@ import {
   convertHeicToJpeg,
   deletePhoto,
   namePendingPhotos,
-  photoObjectUrl,
+  readablePhotoUrls,
   referencedPhotos,
   removeImageRefs,
   resolveImageTargets,
@@ -181,14 +183,13 @@ export function EntrySurface(props: EntrySurfaceProps) {
   useEffect(() => {
     const names = photosKey === "" ? [] : photosKey.split("\n");
     let stale = false;
-    Promise.all(names.map((name) => photoObjectUrl(root, year, base, name))).then(
-      (urls) => {
+    readablePhotoUrls(root, year, base, names).then(
+      (next) => {
         if (stale) {
-          urls.forEach((url) => URL.revokeObjectURL(url));
+          next.forEach((url) => URL.revokeObjectURL(url));
           return;
         }
         for (const url of savedUrlsRef.current.values()) URL.revokeObjectURL(url);
-        const next = new Map(names.map((name, at) => [name, urls[at]] as const));
         savedUrlsRef.current = next;
         setSavedUrls(next);
       },
@@ -588,8 +589,17 @@ export function EntrySurface(props: EntrySurfaceProps) {
 
   const onContentClick = (event: MouseEvent<HTMLDivElement>) => {
     const content = contentRef.current;
-    if (!content || !selectionIsEmpty()) return;
     const target = event.target as Element;
+    const link = target.closest("a[href]");
+    if (link && (event.ctrlKey || event.shiftKey) && content?.contains(link)) {
+      event.preventDefault();
+      const href = link.getAttribute("href") ?? "";
+      openAddress(href).catch((error: unknown) =>
+        console.error(`[links] could not open ${shownName(href)}: ${error instanceof Error ? error.message : String(error)}`),
+      );
+      return;
+    }
+    if (!content || !selectionIsEmpty()) return;
     if (target instanceof HTMLImageElement) {
       setLightbox(target.getAttribute("src"));
       return;
