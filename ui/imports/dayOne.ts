@@ -18,6 +18,7 @@ import {
 } from "./dayOneFormat";
 import { buildPhotoTargets, buildVideoTargets, countDayOneMedia, sniffImage } from "./dayOneMedia";
 import { errorMessage, withRecords, type ImportFlowContext } from "./flowContext";
+import { recordUnfinishedImport, tidyInterruptedWork, tidyUnfinishedImport } from "./interruptedWork";
 import { removeEntryFiles } from "./markdownImport";
 import { throttle } from "./throttle";
 import { videoFirstFrame } from "./videoFrame";
@@ -111,6 +112,8 @@ export async function importDayOneExport(
       const result = convertDayOneEntry(e);
       if (result) converted.push({ source: e, converted: result });
     }
+    // Before any name is chosen: a folder left by a killed import would push its entry to another.
+    await tidyInterruptedWork(root);
     const known = await readIndex(root);
     const knownIds = new Set(known.map((meta) => meta.id));
     const fresh = new Map<string, { source: DayOneEntry; converted: ConvertedDayOneEntry }>();
@@ -140,6 +143,12 @@ export async function importDayOneExport(
       byUuid.set(source.uuid, { converted: named, media: [], frames: [], refs: new Map() });
     }
     const sources = [...fresh.values()].map((item) => item.source);
+    // Until the entry files are written, a killed import leaves folders of photos that no entry
+    // names; the record lets the next start or import remove them.
+    await recordUnfinishedImport(
+      root,
+      [...byUuid.values()].map((entry) => `${entry.converted.year}/${entryBaseName(entry.converted.filename)}`),
+    );
     const folders = new Map<NewEntry, Promise<DirHandle>>();
     const folderOf = (entry: NewEntry): Promise<DirHandle> => {
       let folder = folders.get(entry);
@@ -273,6 +282,8 @@ export async function importDayOneExport(
       }
     }
     await context.updateIndex(withRecords(written));
+    // The media of an entry that failed to write go with the record.
+    await tidyUnfinishedImport(root);
     await context.reload();
 
     const frames = all.reduce((sum, entry) => sum + entry.frames.length, 0);
