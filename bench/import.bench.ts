@@ -1,5 +1,8 @@
-// A Day One export of about 1 GB imported into a fresh journal, against fflate streaming the same
-// file alone, each in its own process so that each peak memory figure is its own. The export is
+// A Day One export of about 1 GB imported into a fresh journal, against two floors: fflate
+// streaming the same file alone, and that streaming with every photo's bytes written through the
+// host's file service as the import writes a photo (its folder made, a temporary file renamed
+// into place), one after another. Each runs in its own process so that each peak memory figure
+// is its own. The export is
 // generated in a temporary folder at the start and deleted at the end.
 // Run it with `bench/run.sh import`; it prints figures and asserts nothing.
 //
@@ -17,7 +20,7 @@ import { desktopHandle } from "../ui/host/storage";
 import { installNodeHost } from "../ui/host/testing/nodeHost";
 import { createIndexWriter } from "../ui/journal/indexWriter";
 import { importDayOneExport } from "../ui/imports/dayOne";
-import { streamWithFflateAlone } from "../ui/imports/testing/streamAlone";
+import { streamAndWritePhotos, streamWithFflateAlone } from "../ui/imports/testing/streamAlone";
 import { text, zipChunks, type ZipMember } from "../ui/imports/testing/zipFixture";
 
 const TARGET_BYTES = 1024 * 1024 * 1024;
@@ -78,6 +81,20 @@ async function streamAlone(file: Blob): Promise<string> {
   return `${await streamWithFflateAlone(file)} members streamed`;
 }
 
+async function streamAndWrite(file: Blob): Promise<string> {
+  const host = await installNodeHost();
+  try {
+    const folder = join(host.root, "entries", "2015");
+    await fs.mkdir(folder, { recursive: true });
+    const forget = setInterval(() => host.calls.splice(0), 50);
+    const written = await streamAndWritePhotos(file, folder, (name) => name.startsWith("photos/"));
+    clearInterval(forget);
+    return `${written} photos written`;
+  } finally {
+    await host.dispose();
+  }
+}
+
 async function importOnce(file: Blob): Promise<string> {
   const host = await installNodeHost();
   try {
@@ -119,14 +136,15 @@ async function child(): Promise<void> {
   const baseline = process.memoryUsage().rss;
   const sampler = memorySampler();
   const started = performance.now();
-  const note = role === "floor" ? await streamAlone(file) : await importOnce(file);
+  const note =
+    role === "floor" ? await streamAlone(file) : role === "floor-writes" ? await streamAndWrite(file) : await importOnce(file);
   const ms = performance.now() - started;
   const peak = sampler.stop();
   const figures: Figures = { ms, baselineMb: baseline / 2 ** 20, peakMb: peak / 2 ** 20, note };
   console.log(`FIGURES ${JSON.stringify(figures)}`);
 }
 
-function run(which: "floor" | "import"): Figures {
+function run(which: "floor" | "floor-writes" | "import"): Figures {
   const result = spawnSync("npx", ["vite-node", fileURLToPath(import.meta.url)], {
     env: { ...process.env, NIMBREL_IMPORT_BENCH_ROLE: which, NIMBREL_IMPORT_BENCH_ZIP: zipPath || process.env.ZIP },
     encoding: "utf8",
@@ -147,12 +165,17 @@ async function main(): Promise<void> {
     console.log(`Export: ${(size / 2 ** 20).toFixed(0)} MiB, ${ENTRIES} entries with one photo each (generated in ${((performance.now() - generated) / 1000).toFixed(1)} s)`);
     process.env.ZIP = path;
     const floor = run("floor");
+    const writes = run("floor-writes");
     const imported = run("import");
     const mb = (f: Figures) => (f.peakMb - f.baselineMb).toFixed(0);
-    console.log(`  fflate streaming alone   ${(floor.ms / 1000).toFixed(2)} s   peak ${floor.peakMb.toFixed(0)} MB (${mb(floor)} MB over its start)   ${floor.note}`);
-    console.log(`  Day One import           ${(imported.ms / 1000).toFixed(2)} s   peak ${imported.peakMb.toFixed(0)} MB (${mb(imported)} MB over its start)   ${imported.note}`);
-    console.log(`  time ratio (target at most 2x)        ${(imported.ms / floor.ms).toFixed(2)}x`);
-    console.log(`  import memory over start (target under 200 MB)   ${mb(imported)} MB; peak ratio to streaming ${(imported.peakMb / floor.peakMb).toFixed(2)}x`);
+    const line = (label: string, f: Figures) =>
+      console.log(`  ${label.padEnd(34)} ${(f.ms / 1000).toFixed(2)} s   peak ${f.peakMb.toFixed(0)} MB (${mb(f)} MB over its start)   ${f.note}`);
+    line("fflate streaming alone", floor);
+    line("streaming + writing every photo", writes);
+    line("Day One import", imported);
+    console.log(`  import / streaming alone          ${(imported.ms / floor.ms).toFixed(2)}x`);
+    console.log(`  import / streaming + photo writes ${(imported.ms / writes.ms).toFixed(2)}x (target at most 1.5x)`);
+    console.log(`  import memory over its start      ${mb(imported)} MB (target under 200 MB); peak ratio to streaming + writes ${(imported.peakMb / writes.peakMb).toFixed(2)}x`);
   } finally {
     await fs.rm(folder, { recursive: true, force: true });
   }

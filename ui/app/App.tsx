@@ -26,6 +26,7 @@ import { checkFolderPath, type DirHandle } from "../host/storage";
 import { broadcastPaletteOpen, MENU_EVENT, signalCommand } from "../host/windowEvents";
 import { withRecords } from "../imports/flowContext";
 import { sweepAndIndex, sweepIndexChange, sweepPhoneInbox } from "../imports/inbox";
+import { tidyInterruptedWork } from "../imports/interruptedWork";
 import { isSentenceHighlighted, toggleSentenceHighlight } from "../journal/foldMap";
 import { createIndexWriter, type IndexChange, type IndexWriter } from "../journal/indexWriter";
 import {
@@ -270,6 +271,7 @@ export function App() {
       const read = await readIndex(folder);
       // A start-up that was called off (the development remount) must write nothing.
       if (isCancelled()) return;
+      await tidyInterruptedWork(folder);
       let installed = false;
       const writer = createIndexWriter(folder, read, (list) => {
         if (installed && writerRef.current === writer) setIndex(list);

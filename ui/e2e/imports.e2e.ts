@@ -11,9 +11,21 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { inPage, screenshot, startNimbrel, waitUntil, type NimbrelSession } from "../driver/nimbrel";
 import { dayOneFixture, FIXTURE_IDS } from "../imports/testing/dayOneFixture";
 import { mjpegMovie } from "../imports/testing/mjpegMovie";
-import { buildZip } from "../imports/testing/zipFixture";
+import { buildZip, text } from "../imports/testing/zipFixture";
 
-const heicFixture = fileURLToPath(new URL("./fixtures/photo.heic", import.meta.url));
+const fixture = (name: string) => fileURLToPath(new URL(`./fixtures/${name}`, import.meta.url));
+const heicFixture = fixture("photo.heic");
+
+// The width and height of a baseline or progressive JPEG, from its frame header.
+function jpegSize(bytes: Uint8Array): [number, number] | null {
+  for (let at = 2; at + 9 < bytes.length; ) {
+    if (bytes[at] !== 0xff) return null;
+    const marker = bytes[at + 1];
+    if (marker === 0xc0 || marker === 0xc2) return [(bytes[at + 7] << 8) | bytes[at + 8], (bytes[at + 5] << 8) | bytes[at + 6]];
+    at += 2 + ((bytes[at + 2] << 8) | bytes[at + 3]);
+  }
+  return null;
+}
 
 describe("Day One import", () => {
   let session: NimbrelSession;
@@ -32,6 +44,22 @@ describe("Day One import", () => {
         .filter((img) => img.complete && img.naturalWidth > 0)
         .map((img) => [img.naturalWidth, img.naturalHeight])`,
     );
+
+  // Chooses the export in the Settings page's Day One section and waits for the final message.
+  const importInSettings = async (exportPath: string): Promise<string> => {
+    const input = await session.driver.findElement(By.css('#settings-dayone input[type="file"]'));
+    // The chooser's own dialog is native; WebDriver hands the file to the input instead.
+    await session.driver.executeScript("arguments[0].hidden = false", input);
+    await input.sendKeys(exportPath);
+    return waitUntil(
+      async () => {
+        const text = await pageText();
+        return text.includes("Done —") || text.includes("failed:") ? text : undefined;
+      },
+      "the import to finish",
+      120_000,
+    );
+  };
 
   beforeAll(async () => {
     journal = join(await mkdtemp(join(process.env.NIMBREL_E2E_RUN_DIR ?? tmpdir(), "nimbrel-imports-")), "Journal");
@@ -74,18 +102,7 @@ describe("Day One import", () => {
 
     await chord(",");
     await waitUntil(async () => (await count("#settings-dayone")) === 1 || undefined, "the Settings page");
-    const input = await session.driver.findElement(By.css('#settings-dayone input[type="file"]'));
-    // The chooser's own dialog is native; WebDriver hands the file to the input instead.
-    await session.driver.executeScript("arguments[0].hidden = false", input);
-    await input.sendKeys(exportPath);
-    const done = await waitUntil(
-      async () => {
-        const text = await pageText();
-        return text.includes("Done —") || text.includes("failed:") ? text : undefined;
-      },
-      "the import to finish",
-      120_000,
-    );
+    const done = await importInSettings(exportPath);
     expect(done).toContain("Done — 4 entries, 3/3 photos, 1/2 video frames.");
     expect(done).toContain("1 video frames failed to write.");
 
@@ -134,5 +151,51 @@ describe("Day One import", () => {
     expect((await readdir(folder)).sort()).toEqual(["photo_002.jpg", "photo_003.jpg"]);
     const frame = await readFile(join(folder, "photo_003.jpg"));
     expect([frame[0], frame[1]]).toEqual([0xff, 0xd8]);
+  });
+
+  // Two seconds each, made with ffmpeg: H.264 High at level 4.0 with B-frames in MP4, and HEVC
+  // tagged hvc1 in a QuickTime movie, both 1920x1080 with AAC sound, as phones record them.
+  it("keeps the first frame of an H.264 High 1080p video with B-frames and of an HEVC one", async () => {
+    const videos = [
+      { uuid: "1111000000000000000000000000000A", md5: "h264md5", type: "mp4", file: "video-h264-high-1080p.mp4" },
+      { uuid: "2222000000000000000000000000000B", md5: "hevcmd5", type: "mov", file: "video-hevc-1080p.mov" },
+    ];
+    const journalDocument = {
+      entries: videos.map((video, i) => ({
+        uuid: video.uuid,
+        text: `Video ${video.type}\n\n![](dayone-moment:/video/V${i})`,
+        creationDate: `2024-07-0${i + 1}T10:00:00Z`,
+        videos: [{ identifier: `V${i}`, md5: video.md5, type: video.type }],
+      })),
+    };
+    const exportPath = join(session.home, "Day One videos.zip");
+    await writeFile(
+      exportPath,
+      buildZip([
+        { name: "Journal.json", data: text(JSON.stringify(journalDocument)), method: 8 },
+        ...(await Promise.all(
+          videos.map(async (video) => ({
+            name: `videos/${video.md5}.${video.type}`,
+            data: new Uint8Array(await readFile(fixture(video.file))),
+            method: 0,
+          })),
+        )),
+      ]),
+    );
+
+    await chord(",");
+    await waitUntil(async () => (await count("#settings-dayone")) === 1 || undefined, "the Settings page");
+    const done = await importInSettings(exportPath);
+    expect(done).toContain("Done — 2 entries, 2/2 video frames.");
+    expect(done).not.toContain("failed");
+
+    const index = JSON.parse(await readFile(join(journal, "meta", "index.json"), "utf8")) as {
+      metas: Array<{ id: string; filename: string }>;
+    };
+    for (const video of videos) {
+      const meta = index.metas.find((m) => m.id === video.uuid.toLowerCase())!;
+      const frame = new Uint8Array(await readFile(join(journal, "entries", meta.filename.replace(/\.md$/, ""), "photo_001.jpg")));
+      expect([video.file, jpegSize(frame)]).toEqual([video.file, [1920, 1080]]);
+    }
   });
 });

@@ -1,6 +1,7 @@
 // The Settings page's Day One flows: importing an export archive, repairing the text of imported
 // entries, and deleting them all.
-import { ensureDir, readText, writeBlob, writeText, type DirHandle } from "../host/storage";
+import * as hostFs from "../host/hostFs";
+import { desktopHandle, ensureDir, joinPath, readText, writeAtomically, writeBlob, writeText, type DirHandle } from "../host/storage";
 import { parseEntry, serializeEntry } from "../journal/entryFormat";
 import { heicToJpeg } from "../journal/heicConversion";
 import { ENTRIES_DIR, freeEntryFilename, makeEntryMeta, readIndex, type EntryMeta } from "../journal/journalIndex";
@@ -18,6 +19,7 @@ import {
 } from "./dayOneFormat";
 import { buildPhotoTargets, buildVideoTargets, countDayOneMedia, sniffImage } from "./dayOneMedia";
 import { errorMessage, withRecords, type ImportFlowContext } from "./flowContext";
+import { recordUnfinishedImport, tidyInterruptedWork, tidyUnfinishedImport } from "./interruptedWork";
 import { removeEntryFiles } from "./markdownImport";
 import { throttle } from "./throttle";
 import { videoFirstFrame } from "./videoFrame";
@@ -82,6 +84,40 @@ function summaryText(parts: {
   return warnings.length > 0 ? `${head}\n\n${warnings.join("\n\n")}` : `${head} Reload to see your reflection.`;
 }
 
+/** What the year folders hold, as "<year>/<item>", each folder listed once. */
+async function yearFolderItems(entriesDir: DirHandle, years: readonly string[]): Promise<Set<string>> {
+  const present = new Set<string>();
+  for (const year of new Set(years)) {
+    let items: hostFs.HostDirEntry[];
+    try {
+      items = await hostFs.readDir(joinPath(entriesDir.dir.path, year));
+    } catch {
+      continue;
+    }
+    for (const item of items) present.add(`${year}/${item.name}`);
+  }
+  return present;
+}
+
+/**
+ * An entry's media folder, named free a moment ago: made at once inside its year folder, which
+ * was made (and the journal found) first, so a journal that went missing is never made anew.
+ */
+async function mediaFolder(yearFolder: Promise<DirHandle>, name: string): Promise<DirHandle> {
+  const year = await yearFolder;
+  try {
+    await hostFs.mkdir(joinPath(year.dir.path, name), false);
+    return desktopHandle(joinPath(year.dir.path, name));
+  } catch {
+    return ensureDir(year, name);
+  }
+}
+
+// The member's bytes as they stand, written before the next member is read over them.
+function writeBytes(folder: DirHandle, name: string, bytes: Uint8Array): Promise<void> {
+  return writeAtomically(joinPath(folder.dir.path, name), (temporaryPath) => hostFs.writeFile(temporaryPath, bytes));
+}
+
 export async function importDayOneExport(
   context: ImportFlowContext,
   file: Blob,
@@ -111,6 +147,8 @@ export async function importDayOneExport(
       const result = convertDayOneEntry(e);
       if (result) converted.push({ source: e, converted: result });
     }
+    // Before any name is chosen: a folder left by a killed import would push its entry to another.
+    await tidyInterruptedWork(root);
     const known = await readIndex(root);
     const knownIds = new Set(known.map((meta) => meta.id));
     const fresh = new Map<string, { source: DayOneEntry; converted: ConvertedDayOneEntry }>();
@@ -133,18 +171,36 @@ export async function importDayOneExport(
     // entry file; a name already used by another entry gets a fresh suffix.
     const byUuid = new Map<string, NewEntry>();
     const taken = new Set<string>();
+    const present = await yearFolderItems(entriesDir, [...fresh.values()].map((item) => item.converted.year));
     for (const { source, converted: c } of fresh.values()) {
-      const filename = await freeEntryFilename(root, c.entry.created, { suffix: dayOneSuffix(source.uuid), taken });
+      const filename = await freeEntryFilename(root, c.entry.created, { suffix: dayOneSuffix(source.uuid), taken, present });
       taken.add(filename);
       const named = { ...c, filename, year: filename.slice(0, 4) };
       byUuid.set(source.uuid, { converted: named, media: [], frames: [], refs: new Map() });
     }
     const sources = [...fresh.values()].map((item) => item.source);
+    // Until the entry files are written, a killed import leaves folders of photos that no entry
+    // names; the record lets the next start or import remove them.
+    await recordUnfinishedImport(
+      root,
+      [...byUuid.values()].map((entry) => `${entry.converted.year}/${entryBaseName(entry.converted.filename)}`),
+    );
+    const yearFolders = new Map<string, Promise<DirHandle>>();
+    const yearFolder = (year: string) => {
+      let pending = yearFolders.get(year);
+      if (!pending) {
+        pending = ensureDir(entriesDir, year);
+        // A failed creation is tried again for the next file of that year.
+        pending.catch(() => yearFolders.delete(year));
+        yearFolders.set(year, pending);
+      }
+      return pending;
+    };
     const folders = new Map<NewEntry, Promise<DirHandle>>();
     const folderOf = (entry: NewEntry): Promise<DirHandle> => {
       let folder = folders.get(entry);
       if (!folder) {
-        folder = ensureDir(entriesDir, entry.converted.year, entryBaseName(entry.converted.filename));
+        folder = mediaFolder(yearFolder(entry.converted.year), entryBaseName(entry.converted.filename));
         // A failed creation is tried again for the entry's next file.
         folder.catch(() => folders.delete(entry));
         folders.set(entry, folder);
@@ -170,11 +226,14 @@ export async function importDayOneExport(
               // other way round.
               const kind = sniffImage(bytes) ?? (target.isHeic ? "heic" : null);
               if (!kind) throw new Error("not an image this journal can show");
-              // A Blob copies the bytes it is made from, so the member's range may be reused.
-              const original = new Blob([bytes as Uint8Array<ArrayBuffer>]);
-              const blob = kind === "heic" ? await tools.heicToJpeg(original, DAYONE_JPEG_QUALITY) : original;
+              const image =
+                kind === "heic"
+                  ? new Uint8Array(
+                      await (await tools.heicToJpeg(new Blob([bytes as Uint8Array<ArrayBuffer>]), DAYONE_JPEG_QUALITY)).arrayBuffer(),
+                    )
+                  : bytes;
               const name = photoName(target.photoIndex, kind === "heic" ? "jpg" : kind);
-              await writeBlob(await folderOf(entry), name, blob);
+              await writeBytes(await folderOf(entry), name, image);
               copied.add(target);
               if (!entry.media.includes(name)) entry.media.push(name);
               entry.refs.set(normaliseMomentId(target.identifier), name);
@@ -234,15 +293,6 @@ export async function importDayOneExport(
     const failedFrames = [...failedFrameTargets].filter((target) => !framed.has(target)).length;
 
     status(`Writing ${n} entries…`);
-    const yearFolders = new Map<string, Promise<DirHandle>>();
-    const yearFolder = (year: string) => {
-      let pending = yearFolders.get(year);
-      if (!pending) {
-        pending = ensureDir(entriesDir, year);
-        yearFolders.set(year, pending);
-      }
-      return pending;
-    };
     const written: EntryMeta[] = [];
     let sinceIndexWrite = 0;
     let failedEntries = 0;
@@ -273,6 +323,8 @@ export async function importDayOneExport(
       }
     }
     await context.updateIndex(withRecords(written));
+    // The media of an entry that failed to write go with the record.
+    await tidyUnfinishedImport(root);
     await context.reload();
 
     const frames = all.reduce((sum, entry) => sum + entry.frames.length, 0);

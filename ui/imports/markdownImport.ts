@@ -6,6 +6,7 @@ import { entryBaseName } from "../journal/photos";
 import { ENTRIES_DIR, freeEntryFilename, makeEntryMeta, readIndex, type EntryMeta } from "../journal/journalIndex";
 import { frontMatterDate, stripFrontMatter } from "./captureDates";
 import { errorMessage, withRecords, type ArmedFlag, type ImportFlowContext } from "./flowContext";
+import { tidyInterruptedWork } from "./interruptedWork";
 import { throttle } from "./throttle";
 
 export const MARKDOWN_SOURCE = "markdown-import";
@@ -34,6 +35,7 @@ export async function importMarkdownFolder(context: ImportFlowContext): Promise<
     }
     const n = files.length;
     status(`Found ${n} files. Reading…`);
+    await tidyInterruptedWork(root);
     const known = await readIndex(root);
     const previews = new Set(known.map((meta) => meta.preview));
     const entriesDir = await ensureDir(root, ENTRIES_DIR);

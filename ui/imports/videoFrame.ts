@@ -1,4 +1,11 @@
 // The first frame of a video as a JPEG still, decoded by the web engine's own video element.
+//
+// The engine hands the element's blob address to GStreamer (decodebin3 picks avdec_h264 and
+// avdec_h265 of gstreamer1.0-libav; the install brings them). Its media source reads the blob by
+// range requests, and after a seek (type finding probes the file's end and middle, the demuxer
+// goes to an index stored after the samples) data of the abandoned read can arrive in place of
+// the requested range: a movie larger than the first read then reaches the demuxer or the decoder
+// damaged ("atom has bogus size", "Failed to send data for decoding"), and gives no frame.
 const LOAD_LIMIT_MS = 10_000;
 const SEEK_LIMIT_MS = 5_000;
 const FRAME_JPEG_QUALITY = 0.85;

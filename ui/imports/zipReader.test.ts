@@ -207,6 +207,17 @@ describe("importZipMedia", () => {
     ]);
   });
 
+  it("goes on with the next members when the handler fails for one", async () => {
+    const zip = buildZip(["a", "b", "c"].map((name) => ({ name: `${name}.jpeg`, data: jpegLikeBytes(name), method: 8 })));
+    const seen: string[] = [];
+    const targets = new Map(["a", "b", "c"].map((name) => [`${name}.jpeg`, name]));
+    await importZipMedia(blob(zip), targets, async (target) => {
+      if (target === "b") throw new Error("disk full");
+      seen.push(target);
+    });
+    expect(seen).toEqual(["a", "c"]);
+  });
+
   it("skips a member cut off by the end of the file", async () => {
     const zip = buildZip([{ name: "a.jpeg", data: new Uint8Array(5000).fill(1) }]);
     const view = new DataView(zip.buffer);

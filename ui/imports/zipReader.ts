@@ -342,12 +342,11 @@ export async function importZipMedia<T>(
   for (let i = 0; i < kept.length; i++) {
     progress?.(`Importing ${label}… ${i + 1}/${kept.length}`);
     const { entry, target } = kept[i];
-    let bytes: Uint8Array | null;
     try {
-      bytes = await memberBytes(readerFor(i), entry);
+      const bytes = await memberBytes(readerFor(i), entry);
+      if (bytes) await handler(target, bytes);
     } catch {
-      continue;
+      // The handler counts its own failures; one member's never stops the others.
     }
-    if (bytes) await handler(target, bytes);
   }
 }

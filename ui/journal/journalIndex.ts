@@ -185,11 +185,17 @@ const FREE_NAME_ATTEMPTS = 64;
 export async function freeEntryFilename(
   root: DirHandle,
   created: string | Date,
-  options: { suffix?: string; taken?: ReadonlySet<string> } = {},
+  options: { suffix?: string; taken?: ReadonlySet<string>; present?: ReadonlySet<string> } = {},
 ): Promise<string> {
   for (let attempt = 0; attempt < FREE_NAME_ATTEMPTS; attempt++) {
     const name = entryFilename(created, attempt === 0 ? options.suffix : undefined);
     if (options.taken?.has(name)) continue;
+    // A caller naming many entries lists the year folders once ("<year>/<item>") instead.
+    if (options.present) {
+      const year = name.slice(0, 4);
+      if (options.present.has(`${year}/${name}`) || options.present.has(`${year}/${entryBaseName(name)}`)) continue;
+      return name;
+    }
     const yearDir = await openDir(root, ENTRIES_DIR, name.slice(0, 4));
     if (await dirExists(yearDir, name)) continue;
     if (await dirExists(yearDir, entryBaseName(name))) continue;
