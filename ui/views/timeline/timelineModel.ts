@@ -2,6 +2,7 @@
 // number of cards rendered in each feed and the list's scroll position stay as the user left them
 // for as long as the interface runs.
 import type { EntryMeta } from "../../journal/journalIndex";
+import { formatEntryDateTime } from "../../journal/naturalDate";
 
 export type TimelineFeed = "all" | "highlights";
 
@@ -68,4 +69,9 @@ export function nextPageCount(count: number, length: number): number {
 
 export function clipPreview(preview: string): string {
   return preview.length > PREVIEW_CHARS ? `${preview.slice(0, PREVIEW_CHARS)}…` : preview;
+}
+
+/** A card's date: the entry's date and 24-hour time in British English, with the weekday. */
+export function formatCardDate(timestamp: string): string {
+  return formatEntryDateTime(timestamp);
 }
