@@ -6,7 +6,7 @@ import { desktopHandle } from "../../host/storage";
 import type { EntryMeta } from "../../journal/journalIndex";
 import { TimelineView } from "./TimelineView";
 import { entryDateTimeLabel } from "../entry/entryDates";
-import { formatCardDate, resetTimelineState, timelineOrder } from "./timelineModel";
+import { feedPages, formatCardDate, renderedPages, resetTimelineState, timelineOrder } from "./timelineModel";
 
 // jsdom has no layout, so the sentinel's coming into reach is played by hand.
 let observers: Array<{ callback: IntersectionObserverCallback; targets: Element[] }> = [];
@@ -146,6 +146,21 @@ describe("entry dates of the cards and the delete question", () => {
     const card = container.querySelector("article.entry-card")!;
     expect(card.getAttribute("aria-label")).toBe(`Entry from ${formatCardDate(meta.created)}`);
     expect(card.querySelector(".entry-card__date")!.textContent).toBe(formatCardDate(meta.created));
+  });
+});
+
+describe("renderedPages", () => {
+  it("shows the first count items in pages of 150, keeping whole pages as they are", () => {
+    const items = Array.from({ length: 400 }, (_, at) => at);
+    const pages = feedPages(items);
+    expect(pages.map((page) => page.length)).toEqual([150, 150, 100]);
+    for (const count of [0, 150, 200, 300, 400, 500]) {
+      const shown = renderedPages(pages, count);
+      expect(shown.flat()).toEqual(items.slice(0, count));
+      shown.forEach((page, at) => {
+        if (page.length === pages[at].length) expect(page).toBe(pages[at]);
+      });
+    }
   });
 });
 
