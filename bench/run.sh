@@ -27,10 +27,11 @@ case "${1:-all}" in
   memory) npx vite-node ../bench/host.bench.ts memory ;;
   rebuild) npx vite-node ../bench/rebuild.bench.ts ;;
   canvas) npx vite-node ../bench/canvas.bench.ts ;;
+  replay-parts) npx vite-node ../bench/replayParts.bench.ts ;;
   reflect) npx vite-node ../bench/reflect.bench.ts ;;
   timeline) npx vite-node ../bench/timeline.bench.ts ;;
   import) npx vite-node ../bench/import.bench.ts ;;
   scale) npx vite-node ../bench/scale.bench.ts ;;
   all) npx vite-node ../bench/bridge.bench.ts && npx vite-node ../bench/writeArea.bench.ts ;;
-  *) echo "usage: bench/run.sh [bridge|editor|startup|memory|rebuild|canvas|reflect|timeline|import|scale]" >&2; exit 2 ;;
+  *) echo "usage: bench/run.sh [bridge|editor|startup|memory|rebuild|canvas|replay-parts|reflect|timeline|import|scale]" >&2; exit 2 ;;
 esac

@@ -8,11 +8,13 @@ import { inPage, startNimbrel, type NimbrelSession } from "../ui/driver/nimbrel"
 const ENTRIES = Number(process.env.TIMELINE_BENCH_ENTRIES ?? 10_000);
 const SCROLL_STEP_PX = 4000;
 const RUNS = Number(process.env.TIMELINE_BENCH_RUNS ?? 3);
+// Style rules added for the breakdown alone, to try a change of the stylesheet without a build.
+const EXTRA_CSS = process.env.TIMELINE_BENCH_CSS ?? "";
 
 // Mounts the subject in a fixed 760 x 720 box, times mount to the first painted frame, then
 // scrolls the list by a fixed step every frame until it rests at its end with every row rendered,
 // counting the refresh intervals (at 60 Hz) that went by without a new frame.
-const RUN = `async (load, subject, count, step) => {
+const RUN = `async (load, subject, count, step, feed) => {
   const React = await load("react");
   const { createRoot } = await load("react-dom/client");
   const { desktopHandle } = await load("host/storage.ts");
@@ -22,6 +24,7 @@ const RUN = `async (load, subject, count, step) => {
   await (${LINK_PRODUCT_STYLESHEETS})();
   await document.fonts.ready;
   model.resetTimelineState();
+  model.rememberTimelineFeed(feed);
 
   const index = [];
   for (let at = 0; at < count; at++) {
@@ -29,7 +32,7 @@ const RUN = `async (load, subject, count, step) => {
     index.push({
       id: "bench-" + at, filename: "2024/bench-" + at + ".md", created, modified: created, source: "written",
       preview: "Entry " + at + ": the morning light on the kettle, a letter by the window, a walk along the river in the rain.",
-      hasPhotos: at % 7 === 0, highlights: [],
+      hasPhotos: at % 7 === 0, highlights: feed === "highlights" ? ["the morning light on the kettle " + at] : [],
     });
   }
   const afterPaint = () => new Promise((resolve) => requestAnimationFrame(() => {
@@ -46,7 +49,7 @@ const RUN = `async (load, subject, count, step) => {
   const value = { root: desktopHandle("/bench"), index, reloadIndex: async () => {}, updateIndex: async () => index };
   function PlainRows() {
     return React.createElement("div", { className: "bench-list", style: { overflowY: "auto", flex: 1 } },
-      index.map((meta) => React.createElement("div", { key: meta.id }, meta.created + " " + meta.preview)));
+      index.map((meta) => React.createElement("div", { key: meta.id }, meta.created + " " + (feed === "highlights" ? meta.highlights[0] : meta.preview))));
   }
   const started = performance.now();
   root.render(React.createElement(StorageContext.Provider, { value },
@@ -82,8 +85,98 @@ const RUN = `async (load, subject, count, step) => {
   return null;
 }`;
 
-async function measure(session: NimbrelSession, subject: "plain" | "timeline"): Promise<Run> {
-  await inPage(session, RUN, subject, ENTRIES, SCROLL_STEP_PX);
+// Where one page's cost goes, away from the scroll: the Timeline is mounted, the list is put at its
+// end so that the sentinel comes into reach, and for every page the time from the observer's call
+// to the cards being in the document (React's render and commit), then the style and layout that
+// the next read of the list's height forces, then the wait for the next frame and that frame's
+// length, until every card is rendered.
+const PAGES = `async (load, count, feed, extraCss) => {
+  const React = await load("react");
+  const { createRoot } = await load("react-dom/client");
+  const { desktopHandle } = await load("host/storage.ts");
+  const { StorageContext } = await load("context/StorageContext.tsx");
+  const { TimelineView } = await load("views/timeline/TimelineView.tsx");
+  const model = await load("views/timeline/timelineModel.ts");
+  await (${LINK_PRODUCT_STYLESHEETS})();
+  await document.fonts.ready;
+  model.resetTimelineState();
+  model.rememberTimelineFeed(feed);
+  const extra = document.createElement("style");
+  extra.textContent = extraCss;
+  document.head.append(extra);
+  const index = [];
+  for (let at = 0; at < count; at++) {
+    const created = new Date(Date.UTC(2024, 0, 1) - at * 3_600_000).toISOString();
+    index.push({
+      id: "bench-" + at, filename: "2024/bench-" + at + ".md", created, modified: created, source: "written",
+      preview: "Entry " + at + ": the morning light on the kettle, a letter by the window, a walk along the river in the rain.",
+      hasPhotos: at % 7 === 0, highlights: feed === "highlights" ? ["the morning light on the kettle " + at] : [],
+    });
+  }
+  const Native = window.IntersectionObserver;
+  let calledAt = 0;
+  window.IntersectionObserver = class extends Native {
+    constructor(callback, options) {
+      super((entries, observer) => { calledAt = performance.now(); callback(entries, observer); }, options);
+    }
+  };
+  const container = document.createElement("div");
+  container.style.cssText = "position:fixed;left:0;top:0;width:760px;height:720px;display:flex;flex-direction:column";
+  document.body.append(container);
+  const root = createRoot(container);
+  const value = { root: desktopHandle("/bench"), index, reloadIndex: async () => {}, updateIndex: async () => index };
+  root.render(React.createElement(StorageContext.Provider, { value },
+    React.createElement(TimelineView, { onSelectEntry: () => {}, onNewEntry: () => {} })));
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  let list;
+  while (!(list = container.querySelector(".timeline-view__list"))) await frame();
+  const cardHeight = list.querySelector("article.entry-card").getBoundingClientRect().height;
+  const cards = () => list.querySelectorAll("article.entry-card").length;
+  const pages = [];
+  while (cards() < count) {
+    const before = cards();
+    calledAt = 0;
+    list.scrollTop = list.scrollHeight;
+    let observed = 0;
+    const mutated = await new Promise((resolve) => {
+      const watch = new MutationObserver(() => { watch.disconnect(); observed = calledAt; resolve(performance.now()); });
+      watch.observe(list, { childList: true });
+    });
+    const laidOutStart = performance.now();
+    void list.scrollHeight;
+    const laidOut = performance.now();
+    const frameAt = await frame();
+    const painted = await new Promise((resolve) => { const c = new MessageChannel(); c.port1.onmessage = () => resolve(performance.now()); c.port2.postMessage(null); });
+    pages.push({ cards: before, react: observed ? mutated - observed : NaN, layout: laidOut - laidOutStart, toFrame: frameAt - laidOut, frame: painted - frameAt });
+  }
+  window.IntersectionObserver = Native;
+  extra.remove();
+  root.unmount();
+  container.remove();
+  return { cardHeight, pages };
+}`;
+
+interface Page {
+  cards: number;
+  react: number;
+  layout: number;
+  toFrame: number;
+  frame: number;
+}
+
+async function breakdown(session: NimbrelSession, feed: Feed): Promise<void> {
+  const { cardHeight, pages } = await inPage<{ cardHeight: number; pages: Page[] }>(session, PAGES, ENTRIES, feed, EXTRA_CSS);
+  console.log(`Where a page's cost goes, feed "${feed}", cards ${cardHeight.toFixed(1)} px high (ms; React = observer call to cards in the document, layout = the read after it, then to the next frame and that frame):`);
+  const shown = pages.filter((_, at) => at === 0 || at === pages.length - 1 || at % 16 === 0);
+  for (const page of shown) {
+    console.log(
+      `  after ${String(page.cards).padStart(6)} cards   React ${page.react.toFixed(1).padStart(6)}   layout ${page.layout.toFixed(1).padStart(6)}   to frame ${page.toFrame.toFixed(1).padStart(6)}   frame ${page.frame.toFixed(1).padStart(6)}`,
+    );
+  }
+}
+
+async function measure(session: NimbrelSession, subject: "plain" | "timeline", feed: Feed): Promise<Run> {
+  await inPage(session, RUN, subject, ENTRIES, SCROLL_STEP_PX, feed);
   for (;;) {
     const run = await inPage<Run | null>(session, "async () => window.__timelineBench");
     if (run) return run;
@@ -103,27 +196,37 @@ const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floo
 const ms = (value: number) => `${value.toFixed(1)} ms`;
 const ratio = (value: number, floor: number) => (floor > 0 ? `${(value / floor).toFixed(2)}x` : "n/a");
 
+type Feed = "all" | "highlights";
+
+async function scrollFigures(session: NimbrelSession, feed: Feed): Promise<void> {
+  const results: Record<"plain" | "timeline", Run[]> = { plain: [], timeline: [] };
+  for (let run = 0; run < RUNS; run++) {
+    for (const subject of ["plain", "timeline"] as const) {
+      results[subject].push(await measure(session, subject, feed));
+    }
+  }
+  const summary = (subject: "plain" | "timeline") => ({
+    firstPaint: median(results[subject].map((r) => r.firstPaint)),
+    scrollMs: median(results[subject].map((r) => r.scrollMs)),
+    dropped: median(results[subject].map((r) => r.dropped)),
+    frames: median(results[subject].map((r) => r.frames)),
+  });
+  const plain = summary("plain");
+  const timeline = summary("timeline");
+  console.log(`Timeline, feed "${feed}", over ${ENTRIES} entries against plain text rows (median of ${RUNS} runs, scroll step ${SCROLL_STEP_PX} px):`);
+  console.log(`  mount to first painted frame   Timeline ${ms(timeline.firstPaint)}   plain rows ${ms(plain.firstPaint)}   ratio ${ratio(timeline.firstPaint, plain.firstPaint)}`);
+  console.log(`  scroll to the end              Timeline ${ms(timeline.scrollMs)}   plain rows ${ms(plain.scrollMs)}   ratio ${ratio(timeline.scrollMs, plain.scrollMs)}`);
+  console.log(`  frames dropped while scrolling Timeline ${timeline.dropped} of ${timeline.frames}   plain rows ${plain.dropped} of ${plain.frames}   ratio ${ratio(timeline.dropped, plain.dropped)}`);
+}
+
+// TIMELINE_BENCH_FEEDS picks the feeds ("all,highlights" by default); TIMELINE_BENCH_BREAKDOWN=1
+// adds the page-by-page breakdown of each.
 async function main(): Promise<void> {
+  const feeds = (process.env.TIMELINE_BENCH_FEEDS ?? "all,highlights").split(",") as Feed[];
   const session = await startNimbrel({ page: "driver/harness.html" });
   try {
-    const results: Record<"plain" | "timeline", Run[]> = { plain: [], timeline: [] };
-    for (let run = 0; run < RUNS; run++) {
-      for (const subject of ["plain", "timeline"] as const) {
-        results[subject].push(await measure(session, subject));
-      }
-    }
-    const summary = (subject: "plain" | "timeline") => ({
-      firstPaint: median(results[subject].map((r) => r.firstPaint)),
-      scrollMs: median(results[subject].map((r) => r.scrollMs)),
-      dropped: median(results[subject].map((r) => r.dropped)),
-      frames: median(results[subject].map((r) => r.frames)),
-    });
-    const plain = summary("plain");
-    const timeline = summary("timeline");
-    console.log(`Timeline over ${ENTRIES} entries against plain text rows (median of ${RUNS} runs, scroll step ${SCROLL_STEP_PX} px):`);
-    console.log(`  mount to first painted frame   Timeline ${ms(timeline.firstPaint)}   plain rows ${ms(plain.firstPaint)}   ratio ${ratio(timeline.firstPaint, plain.firstPaint)}`);
-    console.log(`  scroll to the end              Timeline ${ms(timeline.scrollMs)}   plain rows ${ms(plain.scrollMs)}   ratio ${ratio(timeline.scrollMs, plain.scrollMs)}`);
-    console.log(`  frames dropped while scrolling Timeline ${timeline.dropped} of ${timeline.frames}   plain rows ${plain.dropped} of ${plain.frames}   ratio ${ratio(timeline.dropped, plain.dropped)}`);
+    if (RUNS > 0) for (const feed of feeds) await scrollFigures(session, feed);
+    if (process.env.TIMELINE_BENCH_BREAKDOWN === "1") for (const feed of feeds) await breakdown(session, feed);
   } finally {
     await session.stop();
   }

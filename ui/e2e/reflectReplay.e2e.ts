@@ -109,6 +109,38 @@ it("opens on Reflect with the standout typed as it was written, and watching it 
     }`,
   );
   expect(ended).toEqual({ text: BODY, caret: BODY.length, canvases: 0, label: expect.stringMatching(/^Written — /) });
+
+  // The drawn caret stands right after the last character, as a fresh copy of the text laid out
+  // like the field puts it (the player reads it from a copy it patches line by line).
+  const off = await inPage<{ dx: number; dy: number }>(
+    session,
+    `async () => {
+      const text = document.querySelector(".replay-view__text");
+      const drawn = document.querySelector(".replay-view .write-area__caret");
+      // The caret is drawn in the frame after the text it follows.
+      for (let frame = 0; frame < 2; frame++) await new Promise((resolve) => requestAnimationFrame(resolve));
+      const style = getComputedStyle(text);
+      const copy = document.createElement("div");
+      for (const name of ["fontFamily", "fontSize", "fontWeight", "lineHeight", "letterSpacing", "paddingTop", "paddingRight", "paddingBottom", "paddingLeft", "boxSizing", "overflowWrap", "wordBreak"]) copy.style[name] = style[name];
+      copy.style.cssText += ";white-space:pre-wrap;position:absolute;visibility:hidden;left:0;top:0;width:" + text.clientWidth + "px";
+      copy.textContent = text.value;
+      document.body.append(copy);
+      const range = document.createRange();
+      range.setStart(copy.firstChild, text.value.length - 1);
+      range.setEnd(copy.firstChild, text.value.length);
+      const last = [...range.getClientRects()].pop();
+      const box = copy.getBoundingClientRect();
+      copy.remove();
+      const field = text.getBoundingClientRect();
+      const caret = drawn.getBoundingClientRect();
+      return {
+        dx: caret.left - field.left - (last.right - box.left),
+        dy: caret.top + caret.height / 2 - field.top - (last.top + last.height / 2 - box.top - text.scrollTop),
+      };
+    }`,
+  );
+  expect(Math.abs(off.dx), "caret beside the last character").toBeLessThan(1.5);
+  expect(Math.abs(off.dy), "caret on the last line").toBeLessThan(2);
   await screenshot(session, "replay-ended");
 
   // A click near the start of the track seeks back into the typing and stops there.

@@ -17,7 +17,6 @@ import { hasModKey } from "../../host/platform";
 import { shownName } from "../../host/storage";
 import { nowLocalIso, serializeEntry, type Entry } from "../../journal/entryFormat";
 import { contextAtPoint, highlightAround, locateContext } from "../../journal/foldMap";
-import { formatEntryDateTime } from "../../journal/naturalDate";
 import { noteDefinitions, noteReferences, notesInOrder } from "../../journal/notes";
 import { patchEntryInIndex } from "../../journal/patchEntry";
 import {
@@ -37,6 +36,7 @@ import { renderInlineNotes, renderTraditionalFootnotes } from "../../reading/not
 import { MoreActionsMenu } from "../write/MoreActionsMenu";
 import { PhotoDrawer } from "../write/PhotoDrawer";
 import { inEntrySaveTurn, useAutosave } from "../write/useAutosave";
+import { entryDateTimeLabel } from "./entryDates";
 import { deleteEntry, entryFilePlace, saveEntry, withoutWritten, withWrittenPhotos } from "./entryFiles";
 import type { EntryViewProps } from "./EntryView";
 import type { ClickPlacement, HighlightPill } from "./entryTypes";
@@ -736,7 +736,7 @@ export function EntrySurface(props: EntrySurfaceProps) {
       <div className="entry-view__confirm-overlay">
         <div className="entry-view__confirm-pill">
           <div className="entry-view__delete-confirm">
-            <span className="entry-view__delete-msg">{`Delete entry from ${formatEntryDateTime(entry.created)}?`}</span>
+            <span className="entry-view__delete-msg">{`Delete entry from ${entryDateTimeLabel(entry.created)}?`}</span>
             <button
               type="button"
               className="entry-view__delete-btn entry-view__delete-btn--danger"

@@ -1,8 +1,9 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from "react";
 import { ChevronLeft, Pause, Play, RotateCcw, SkipBack, SkipForward } from "lucide-react";
 import { useStorage } from "../../context/StorageContext";
-import { keepCaretVisible } from "../../editor/caretGeometry";
+import { scrollCaretIntoBand } from "../../editor/caretGeometry";
 import { CustomCaret } from "../../editor/CustomCaret";
+import { editorCaretCoords } from "../../editor/layerCaretCoords";
 import type { DirHandle } from "../../host/storage";
 import type { EntryMeta } from "../../journal/journalIndex";
 import { listReplayFiles, readReplayFile, replayFileInfo } from "../../journal/replayFiles";
@@ -34,6 +35,7 @@ import {
   type PlaybackSettings,
   type ReplayFrame,
 } from "./replayPlayer";
+import { patchMeasureLayer } from "./measureLayer";
 import { formatReplayDate, sessionLabel } from "./replayLabels";
 import { readSavedBody } from "./savedText";
 
@@ -120,6 +122,9 @@ export function ReplayView({ meta, onBack, startAtMs, targetSentence }: ReplayVi
   const [playThrough, setPlayThrough] = useState(rememberedPlayThrough);
 
   const textRef = useRef<HTMLTextAreaElement>(null);
+  const layerRef = useRef<HTMLDivElement>(null);
+  // The block texts the measuring layer holds.
+  const layerBlocks = useRef<readonly string[]>([]);
   const frameRef = useRef<ReplayFrame | null>(null);
   const settings = useRef<PlaybackSettings>({ speed, skipPauses, playThrough });
   const scrollRequest = useRef(0);
@@ -206,16 +211,24 @@ export function ReplayView({ meta, onBack, startAtMs, targetSentence }: ReplayVi
     };
   }, [playing, timeline, playRun, show]);
 
-  // The caret is where the writer's was, and stays clear of the bottom edge.
+  // The text is set on the field itself: as a controlled value React would also write the whole
+  // text into the field's default value on every frame. The caret is where the writer's was, and
+  // stays clear of the bottom edge.
   const shown = frame?.state;
   useLayoutEffect(() => {
     const textarea = textRef.current;
+    const layer = layerRef.current;
     if (!textarea || !shown) return;
+    if (textarea.value !== shown.text) textarea.value = shown.text;
+    if (layer) layerBlocks.current = patchMeasureLayer(layer, textarea, layerBlocks.current, shown.text);
     textarea.setSelectionRange(shown.caret, shown.caret);
     if (scrollRequest.current) return;
     scrollRequest.current = requestAnimationFrame(() => {
       scrollRequest.current = 0;
-      if (textRef.current) keepCaretVisible(textRef.current, null, REPLAY_CARET_MARGIN_PX);
+      const field = textRef.current;
+      if (!field) return;
+      const caret = editorCaretCoords(field, layerRef.current, field.selectionStart);
+      scrollCaretIntoBand(field, caret, null, REPLAY_CARET_MARGIN_PX);
     });
   }, [shown]);
   useEffect(() => () => cancelAnimationFrame(scrollRequest.current), []);
@@ -298,15 +311,15 @@ export function ReplayView({ meta, onBack, startAtMs, targetSentence }: ReplayVi
       {topbar}
       <div className="replay-view__stage">
         <div className="replay-view__page">
-          <CustomCaret taRef={textRef} requireFocus={false} />
+          <CustomCaret taRef={textRef} requireFocus={false} renderRef={layerRef} />
           <textarea
             ref={textRef}
             className="replay-view__text scroll-hidden"
             readOnly
             spellCheck={false}
             aria-label="Entry text being replayed"
-            value={frame.state.text}
           />
+          <div ref={layerRef} />
         </div>
       </div>
       <div className="replay-view__bar">

@@ -1,8 +1,7 @@
 import { memo, type KeyboardEvent } from "react";
 import { Camera } from "lucide-react";
 import type { EntryMeta } from "../../journal/journalIndex";
-import { formatEntryDateTime } from "../../journal/naturalDate";
-import { clipPreview } from "./timelineModel";
+import { clipPreview, formatCardDate } from "./timelineModel";
 
 function onEnter(action: () => void) {
   return (event: KeyboardEvent) => {
@@ -22,7 +21,7 @@ export const EntryCard = memo(function EntryCard({
   meta: EntryMeta;
   onSelect: (meta: EntryMeta) => void;
 }) {
-  const date = formatEntryDateTime(meta.created);
+  const date = formatCardDate(meta.created);
   const select = () => onSelect(meta);
   const preview = typeof meta.preview === "string" ? meta.preview : "";
   return (
@@ -62,7 +61,7 @@ export const HighlightCard = memo(function HighlightCard({
   text: string;
   onSelect: (meta: EntryMeta, highlight: string) => void;
 }) {
-  const date = formatEntryDateTime(meta.created);
+  const date = formatCardDate(meta.created);
   const select = () => onSelect(meta, text);
   return (
     <article

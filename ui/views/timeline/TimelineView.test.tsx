@@ -5,7 +5,8 @@ import { StorageContext, type StorageContextValue } from "../../context/StorageC
 import { desktopHandle } from "../../host/storage";
 import type { EntryMeta } from "../../journal/journalIndex";
 import { TimelineView } from "./TimelineView";
-import { resetTimelineState, timelineOrder } from "./timelineModel";
+import { entryDateTimeLabel } from "../entry/entryDates";
+import { feedPages, formatCardDate, renderedPages, resetTimelineState, timelineOrder } from "./timelineModel";
 
 // jsdom has no layout, so the sentinel's coming into reach is played by hand.
 let observers: Array<{ callback: IntersectionObserverCallback; targets: Element[] }> = [];
@@ -125,6 +126,41 @@ describe("TimelineView", () => {
     expect(container.querySelector(".timeline-view__empty")!.textContent).toContain("No entries yet.");
     fireEvent.click(getByRole("tab", { name: "Highlights" }));
     expect(container.querySelector(".timeline-view__empty")!.textContent).toContain("No highlights yet.");
+  });
+});
+
+describe("entry dates of the cards and the delete question", () => {
+  it.each([
+    ["formatCardDate", formatCardDate],
+    ["entryDateTimeLabel", entryDateTimeLabel],
+  ])("%s gives the British long date with weekday and a 24-hour time", (_name, format) => {
+    const text = format(new Date(2025, 5, 10, 15, 45).toISOString());
+    expect(text).toContain("Tuesday");
+    expect(text).toContain("10 June 2025");
+    expect(text).toContain("15:45");
+  });
+
+  it("labels each card with its date", () => {
+    const meta = record(4);
+    const { container } = mount([meta]);
+    const card = container.querySelector("article.entry-card")!;
+    expect(card.getAttribute("aria-label")).toBe(`Entry from ${formatCardDate(meta.created)}`);
+    expect(card.querySelector(".entry-card__date")!.textContent).toBe(formatCardDate(meta.created));
+  });
+});
+
+describe("renderedPages", () => {
+  it("shows the first count items in pages of 150, keeping whole pages as they are", () => {
+    const items = Array.from({ length: 400 }, (_, at) => at);
+    const pages = feedPages(items);
+    expect(pages.map((page) => page.length)).toEqual([150, 150, 100]);
+    for (const count of [0, 150, 200, 300, 400, 500]) {
+      const shown = renderedPages(pages, count);
+      expect(shown.flat()).toEqual(items.slice(0, count));
+      shown.forEach((page, at) => {
+        if (page.length === pages[at].length) expect(page).toBe(pages[at]);
+      });
+    }
   });
 });
 

@@ -4,13 +4,15 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { RotateCcw } from "lucide-react";
 import { useStorage } from "../../context/StorageContext";
 import type { EntryMeta } from "../../journal/journalIndex";
-import { EntryCard, HighlightCard } from "./EntryCard";
+import { EntryCardPage, HighlightCardPage } from "./CardPages";
 import {
   currentTimelineFeed,
+  feedPages,
   highlightFeed,
   nextPageCount,
   rememberTimelineFeed,
   rememberTimelineScrollTop,
+  renderedPages,
   savedTimelineScrollTop,
   timelineFeedCounts,
   timelineOrder,
@@ -33,6 +35,8 @@ export function TimelineView({ onSelectEntry, onNewEntry }: TimelineViewProps) {
 
   const ordered = useMemo(() => timelineOrder(index), [index]);
   const highlights = useMemo(() => highlightFeed(ordered), [ordered]);
+  const entryPages = useMemo(() => feedPages(ordered), [ordered]);
+  const highlightPages = useMemo(() => feedPages(highlights), [highlights]);
   const length = feed === "all" ? ordered.length : highlights.length;
   const showsList = length > 0;
 
@@ -96,10 +100,12 @@ export function TimelineView({ onSelectEntry, onNewEntry }: TimelineViewProps) {
     content = (
       <div ref={listRef} className="timeline-view__list scroll-gutter scroll-gutter--thumb">
         {feed === "all"
-          ? ordered.slice(0, count).map((meta) => <EntryCard key={meta.id} meta={meta} onSelect={onSelectEntry} />)
-          : highlights
-              .slice(0, count)
-              .map((item) => <HighlightCard key={item.key} meta={item.meta} text={item.text} onSelect={onSelectEntry} />)}
+          ? renderedPages(entryPages, count).map((metas, at) => (
+              <EntryCardPage key={at} metas={metas} onSelect={onSelectEntry} />
+            ))
+          : renderedPages(highlightPages, count).map((items, at) => (
+              <HighlightCardPage key={at} items={items} onSelect={onSelectEntry} />
+            ))}
         {sentinel}
       </div>
     );

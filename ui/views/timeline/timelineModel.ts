@@ -2,6 +2,7 @@
 // number of cards rendered in each feed and the list's scroll position stay as the user left them
 // for as long as the interface runs.
 import type { EntryMeta } from "../../journal/journalIndex";
+import { formatEntryDateTime } from "../../journal/naturalDate";
 
 export type TimelineFeed = "all" | "highlights";
 
@@ -61,6 +62,27 @@ export function highlightFeed(ordered: readonly EntryMeta[]): HighlightFeedItem[
   return items;
 }
 
+/**
+ * The first `count` items of a feed in pages of `TIMELINE_PAGE_SIZE`. A page that is whole is the
+ * very array `pages` holds for it, so an unchanged page stays the same from render to render.
+ */
+export function renderedPages<T>(pages: readonly (readonly T[])[], count: number): (readonly T[])[] {
+  const shown: (readonly T[])[] = [];
+  for (let at = 0; at * TIMELINE_PAGE_SIZE < count && at < pages.length; at++) {
+    const page = pages[at];
+    const length = Math.min(page.length, count - at * TIMELINE_PAGE_SIZE);
+    shown.push(length === page.length ? page : page.slice(0, length));
+  }
+  return shown;
+}
+
+/** A feed cut into pages of `TIMELINE_PAGE_SIZE`. */
+export function feedPages<T>(items: readonly T[]): (readonly T[])[] {
+  const pages: (readonly T[])[] = [];
+  for (let at = 0; at < items.length; at += TIMELINE_PAGE_SIZE) pages.push(items.slice(at, at + TIMELINE_PAGE_SIZE));
+  return pages;
+}
+
 /** The count after the sentinel came into reach: one page more, never past the feed's end. */
 export function nextPageCount(count: number, length: number): number {
   return Math.min(count + TIMELINE_PAGE_SIZE, length);
@@ -68,4 +90,9 @@ export function nextPageCount(count: number, length: number): number {
 
 export function clipPreview(preview: string): string {
   return preview.length > PREVIEW_CHARS ? `${preview.slice(0, PREVIEW_CHARS)}…` : preview;
+}
+
+/** A card's date: the entry's date and 24-hour time in British English, with the weekday. */
+export function formatCardDate(timestamp: string): string {
+  return formatEntryDateTime(timestamp);
 }

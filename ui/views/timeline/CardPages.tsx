@@ -1,0 +1,40 @@
+// The Timeline's cards in blocks of one page each. Each page the list grows by re-renders the view;
+// kept in blocks, React passes over a page that did not change as one element, and the engine lays
+// out the new block's cards, where a flat list of every card had both go over all of them again
+// for each page added.
+import { memo } from "react";
+import type { EntryMeta } from "../../journal/journalIndex";
+import { EntryCard, HighlightCard } from "./EntryCard";
+import type { HighlightFeedItem } from "./timelineModel";
+
+export const EntryCardPage = memo(function EntryCardPage({
+  metas,
+  onSelect,
+}: {
+  metas: readonly EntryMeta[];
+  onSelect: (meta: EntryMeta) => void;
+}) {
+  return (
+    <div className="timeline-view__page">
+      {metas.map((meta) => (
+        <EntryCard key={meta.id} meta={meta} onSelect={onSelect} />
+      ))}
+    </div>
+  );
+});
+
+export const HighlightCardPage = memo(function HighlightCardPage({
+  items,
+  onSelect,
+}: {
+  items: readonly HighlightFeedItem[];
+  onSelect: (meta: EntryMeta, highlight: string) => void;
+}) {
+  return (
+    <div className="timeline-view__page">
+      {items.map((item) => (
+        <HighlightCard key={item.key} meta={item.meta} text={item.text} onSelect={onSelect} />
+      ))}
+    </div>
+  );
+});
