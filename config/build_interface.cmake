@@ -1,13 +1,16 @@
 # Builds the web interface in ui/ for embedding: cmake -DUI_DIR=... -DMODE=product|e2e
-# -DSTAMP=... [-DFEED_ORIGIN=https://...] [-DNODE_DIR=/folder/of/node]
+# -DSTAMP=... [-DFEED_ORIGIN=https://...] [-DVERSION=1.2.3] [-DNODE_DIR=/folder/of/node]
 # -P build_interface.cmake. Several build folders share ui/, so builds take turns through a lock
 # file.
 if(NOT EXISTS "${UI_DIR}/node_modules")
   message(FATAL_ERROR "${UI_DIR}/node_modules is missing: install the interface's packages with `npm ci` in ui/ first")
 endif()
-# The update feed's origin reaches the interface as a build-time constant.
+# The update feed's origin and the program's version reach the interface as build-time constants.
 if(DEFINED FEED_ORIGIN)
   set(ENV{VITE_NIMBREL_UPDATE_FEED_ORIGIN} "${FEED_ORIGIN}")
+endif()
+if(DEFINED VERSION AND NOT VERSION STREQUAL "")
+  set(ENV{VITE_NIMBREL_VERSION} "${VERSION}")
 endif()
 # npm, and the node its scripts start, are looked up on the PATH: the chosen folder goes first.
 if(DEFINED NODE_DIR AND NOT NODE_DIR STREQUAL "")
