@@ -9,6 +9,7 @@
 # extreme shapes, with the ratio of each 4x step), or bridge and editor when no name is given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/node-env.sh
 build_dir="${NIMBREL_BUILD_DIR:-build}"
 cmake -S . -B "$build_dir" -G Ninja -DNIMBREL_TESTS=ON >/dev/null
 # The bare GTK + WebKitGTK window is the floor of the startup, memory and bridge figures; the

@@ -1,17 +1,40 @@
 # Builds the web interface in ui/ for embedding: cmake -DUI_DIR=... -DMODE=product|e2e
-# -DSTAMP=... [-DFEED_ORIGIN=https://...] -P build_interface.cmake. Several build folders share
-# ui/, so builds take turns through a lock file.
+# -DSTAMP=... [-DFEED_ORIGIN=https://...] [-DVERSION=1.2.3] [-DNODE_DIR=/folder/of/node]
+# -P build_interface.cmake. Several build folders share ui/, so builds take turns through a lock
+# file.
 if(NOT EXISTS "${UI_DIR}/node_modules")
   message(FATAL_ERROR "${UI_DIR}/node_modules is missing: install the interface's packages with `npm ci` in ui/ first")
 endif()
-if(MODE STREQUAL "e2e")
-  set(build_command npm run build:e2e)
-else()
-  set(build_command npm run build)
-endif()
-# The update feed's origin reaches the interface as a build-time constant.
+# The update feed's origin and the program's version reach the interface as build-time constants.
 if(DEFINED FEED_ORIGIN)
   set(ENV{VITE_NIMBREL_UPDATE_FEED_ORIGIN} "${FEED_ORIGIN}")
+endif()
+if(DEFINED VERSION AND NOT VERSION STREQUAL "")
+  set(ENV{VITE_NIMBREL_VERSION} "${VERSION}")
+endif()
+# npm, and the node its scripts start, are looked up on the PATH: the chosen folder goes first.
+if(DEFINED NODE_DIR AND NOT NODE_DIR STREQUAL "")
+  set(ENV{PATH} "${NODE_DIR}:$ENV{PATH}")
+endif()
+find_program(NPM npm NO_CACHE)
+find_program(NODE node NO_CACHE)
+set(found "no node")
+if(NODE)
+  execute_process(COMMAND "${NODE}" --version OUTPUT_VARIABLE node_version OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(found "node ${node_version} at ${NODE}")
+  string(REGEX REPLACE "^v" "" node_version "${node_version}")
+endif()
+if(NOT NPM)
+  string(APPEND found ", no npm")
+endif()
+if(NOT NPM OR NOT NODE OR node_version VERSION_LESS 20.19)
+  message(FATAL_ERROR "building the interface needs Node.js 20.19 or newer with its npm (found ${found}): "
+                      "scripts/install.sh installs one")
+endif()
+if(MODE STREQUAL "e2e")
+  set(build_command "${NPM}" run build:e2e)
+else()
+  set(build_command "${NPM}" run build)
 endif()
 find_program(FLOCK flock)
 if(FLOCK)

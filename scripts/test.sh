@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install.sh --test
+source scripts/node-env.sh
 scripts/build.sh --werror -DNIMBREL_TESTS=ON
 
 echo "== host (GoogleTest)"

@@ -11,7 +11,7 @@ namespace {
 TEST(AppContext, NamesTheProgramAndItsOneWindow) {
     const auto context = build_app_context();
     EXPECT_EQ(context.identity.product_name, "Nimbrel");
-    EXPECT_EQ(context.identity.version, "1.0.10");
+    EXPECT_EQ(context.identity.version, NIMBREL_PROJECT_VERSION);
     EXPECT_EQ(context.identity.identifier, "com.pellaborough.nimbrel");
     EXPECT_FALSE(context.identity.description.empty());
     ASSERT_EQ(context.windows.size(), 1u);

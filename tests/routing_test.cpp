@@ -163,6 +163,7 @@ TEST_F(Routing, EventsAreRecordedAndEmittedToTheWebViews) {
 TEST_F(Routing, AppCommandsTellTheIdentity) {
     EXPECT_EQ(value_of("plugin:app|name"), "Nimbrel");
     EXPECT_EQ(value_of("plugin:app|version"), "1.0.10");
+    EXPECT_EQ(value_of("plugin:app|shell_version"), "1.0.10");
     EXPECT_EQ(value_of("plugin:app|identifier"), "com.pellaborough.nimbrel");
 }
 

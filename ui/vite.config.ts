@@ -2,6 +2,7 @@ import { resolve } from "node:path";
 import { defineConfig } from "vitest/config";
 import { fontsAndIcons } from "./build/fontsAndIcons";
 import { heicWorker } from "./build/heicWorker";
+import { programVersion } from "./build/programVersion";
 import { thirdPartyNotices } from "./build/thirdPartyNotices";
 
 // The interface is built into ui/dist and embedded into the host at its build. The automation
@@ -18,6 +19,7 @@ export default defineConfig(({ mode }) => {
     root: __dirname,
     base: "/",
     esbuild: { jsx: "automatic" },
+    define: { "import.meta.env.VITE_NIMBREL_VERSION": JSON.stringify(programVersion()) },
     plugins: [fontsAndIcons(), heicWorker(), thirdPartyNotices()],
     build: {
       outDir: e2e ? "dist-e2e" : "dist",

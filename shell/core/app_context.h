@@ -10,7 +10,7 @@ namespace shell {
 
 struct Identity {
     std::string product_name;  // "Nimbrel"
-    std::string version;       // "1.0.10"
+    std::string version;       // the CMake project's VERSION
     std::string identifier;    // "com.pellaborough.nimbrel"
     std::string description;
 };

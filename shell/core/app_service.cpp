@@ -11,7 +11,8 @@ void register_app_commands(CommandRegistry& registry, const Identity& identity) 
     answer("name", identity.product_name);
     answer("version", identity.version);
     answer("identifier", identity.identifier);
-    answer("shell_version", std::string(shell_version));
+    // The shell has no release of its own apart from the program's.
+    answer("shell_version", identity.version);
 }
 
 }  // namespace shell

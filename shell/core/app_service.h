@@ -5,9 +5,6 @@
 
 namespace shell {
 
-// The shell has no release of its own apart from the program's.
-inline constexpr std::string_view shell_version = "1.0.10";
-
 void register_app_commands(CommandRegistry& registry, const Identity& identity);
 
 }  // namespace shell

@@ -9,6 +9,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { By, Key } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { programVersion } from "../build/programVersion";
 import { openPage, startNimbrel, waitUntil, type NimbrelSession } from "../driver/nimbrel";
 
 // Must match NIMBREL_TEST_UPDATE_FEED_ORIGIN, which the automation build was made with.
@@ -172,9 +173,12 @@ describe("the update check", () => {
   }
 
   const download = "https://nimbrel.app/download";
+  // The version the program was built with, and the next one.
+  const version = programVersion();
+  const newer = version.replace(/\d+$/, (last) => String(Number(last) + 1));
 
   it("the palette's Check for updates opens Settings at About and runs exactly one check; coming back runs none", async () => {
-    answer = { status: 200, body: JSON.stringify({ version: "1.0.10", url: download }) };
+    answer = { status: 200, body: JSON.stringify({ version, url: download }) };
     const before = requests.length;
     await press(session, Key.CONTROL, "k");
     const input = await waitUntil(async () => (await session.driver.findElements(By.css(".prompter__input")))[0], "the palette");
@@ -184,6 +188,10 @@ describe("the update check", () => {
       await session.driver.executeScript(`return document.getElementById("settings-about").classList.contains("settings-section--summoned")`),
     ).toBe(true);
     expect(requests.length - before).toBe(1);
+    // The About section names the version the host was built with.
+    expect(
+      await session.driver.executeScript(`return document.querySelector("#settings-about .settings-section__value").textContent`),
+    ).toBe(`Nimbrel ${version}`);
 
     // Back to where Settings was opened from, and in again with Ctrl+,: the request is served.
     await press(session, Key.ESCAPE);
@@ -197,11 +205,11 @@ describe("the update check", () => {
   });
 
   it.each<[string, FeedAnswer, string]>([
-    ["the same version", { status: 200, body: JSON.stringify({ version: "1.0.10", url: download }) }, "You're on the latest version."],
+    ["the same version", { status: 200, body: JSON.stringify({ version, url: download }) }, "You're on the latest version."],
     [
       "a newer version",
-      { status: 200, body: JSON.stringify({ version: "1.0.11", url: download, notes: "Fixes" }) },
-      `Version 1.0.11 is available — download it at ${download} Copy link`,
+      { status: 200, body: JSON.stringify({ version: newer, url: download, notes: "Fixes" }) },
+      `Version ${newer} is available — download it at ${download} Copy link`,
     ],
     ["status 404", { status: 404, body: "Not found", type: "text/plain" }, "Server responded 404. Try again later."],
     [

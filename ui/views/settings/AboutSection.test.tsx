@@ -11,7 +11,7 @@ vi.mock("./updateCheck", async (importOriginal) => ({
 }));
 
 const { AboutSection, resetServedUpdateRequest } = await import("./AboutSection");
-const { checkForUpdates } = await import("./updateCheck");
+const { APP_VERSION, checkForUpdates } = await import("./updateCheck");
 
 const writeText = vi.fn(async (_text: string) => undefined);
 
@@ -45,7 +45,7 @@ it("lays out the section and opens the four documents", () => {
   const onShowDoc = vi.fn();
   const { container } = render(<AboutSection onShowDoc={onShowDoc} updateCheckNonce={0} />);
   expect(container.querySelector(".settings-section__title")!.textContent).toBe("About");
-  expect(container.querySelector(".settings-section__value")!.textContent).toBe("Nimbrel 1.0.10");
+  expect(container.querySelector(".settings-section__value")!.textContent).toBe(`Nimbrel ${APP_VERSION}`);
   const documents = container.querySelectorAll<HTMLButtonElement>(".about-actions")[0].querySelectorAll("button");
   expect(Array.from(documents, (button) => button.textContent)).toEqual([
     "User guide",

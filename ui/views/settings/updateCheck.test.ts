@@ -79,7 +79,7 @@ describe("checkForUpdates", () => {
 });
 
 it("the version reported is the program's own", () => {
-  // The host's About item shows the version the build gives the program; the two move together.
+  // The version is set once, in CMake; the host's About item and this section both show it.
   const cmake = readFileSync(new URL("../../../CMakeLists.txt", import.meta.url), "utf8");
   expect(/project\(nimbrel VERSION (\S+)/.exec(cmake)?.[1]).toBe(APP_VERSION);
 });

@@ -3,8 +3,9 @@
 // this one; nothing is downloaded, the download address is only shown.
 
 export const APP_NAME = "Nimbrel";
-// Changed together with the program version of the host's application context.
-export const APP_VERSION = "1.0.10";
+// The program's version, given to the interface's build by the host's (ui/build/programVersion.ts),
+// so the About section and the host's application context report the same.
+export const APP_VERSION: string = import.meta.env.VITE_NIMBREL_VERSION;
 export const SUPPORT_EMAIL = "support@nimbrel.app";
 
 // The feed's origin is one build setting (NIMBREL_UPDATE_FEED_ORIGIN in CMake), handed to the
