@@ -36,6 +36,8 @@ beforeAll(() => {
   Range.prototype.getBoundingClientRect = empty;
   URL.createObjectURL = () => "blob:thumb";
   URL.revokeObjectURL = () => {};
+  // Reflect's ambient canvas draws nothing in jsdom.
+  HTMLCanvasElement.prototype.getContext = (() => null) as typeof HTMLCanvasElement.prototype.getContext;
   globalThis.IntersectionObserver = class {
     observe() {}
     unobserve() {}
