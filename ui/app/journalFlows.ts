@@ -1,9 +1,8 @@
 // The phone-inbox sweep and the index rebuild as the command actions run them, each reporting
-// through the root's notice.
+// through the root's notice in the root's own words.
 import type { DirHandle } from "../host/storage";
-import { sweepIndexChange, sweepPhoneInbox } from "../imports/inbox";
+import { rebuildJournalIndex, sweepJournalInbox, type JournalFlowPorts } from "../imports/journalFlows";
 import type { IndexWriter } from "../journal/indexWriter";
-import { rebuildIndexFromFiles } from "../journal/journalIndex";
 
 type ShowNotice = (text: string, durationMs?: number) => void;
 
@@ -13,21 +12,26 @@ function failureText(error: unknown): string {
   return "unknown error";
 }
 
-async function reloadQuietly(writer: IndexWriter): Promise<void> {
-  try {
-    await writer.reload();
-  } catch {
-    // The list stays as it was.
-  }
+function portsOf(folder: DirHandle, writer: IndexWriter): JournalFlowPorts {
+  return {
+    root: folder,
+    // Read afresh, in turn with the writes, so what someone else added to the file is seen.
+    readLatest: () => writer.reload(),
+    updateIndex: writer.update,
+    reload: async () => {
+      try {
+        await writer.reload();
+      } catch {
+        // The list stays as it was.
+      }
+    },
+  };
 }
 
 export async function sweepInboxWithNotices(folder: DirHandle, writer: IndexWriter, showNotice: ShowNotice): Promise<void> {
   showNotice("Checking the phone inbox…", 10_000);
   try {
-    // Read afresh, in turn with the writes, so what someone else added to the file is seen.
-    const result = await sweepPhoneInbox(folder, await writer.reload());
-    if (result.added.length > 0) await writer.update(sweepIndexChange(result));
-    await reloadQuietly(writer);
+    const result = await sweepJournalInbox(portsOf(folder, writer));
     const suffix = result.captureUnavailable ? " The capture folder couldn’t be read — is it still syncing?" : "";
     if (result.imported === 0 && result.skipped === 0 && result.deferred === 0) {
       showNotice(`The inbox is empty.${suffix}`, suffix ? 4000 : 2200);
@@ -45,13 +49,11 @@ export async function sweepInboxWithNotices(folder: DirHandle, writer: IndexWrit
 export async function rebuildIndexWithNotices(folder: DirHandle, writer: IndexWriter, showNotice: ShowNotice): Promise<void> {
   showNotice("Rebuilding the index from the entry files…", 15_000);
   try {
-    const result = await rebuildIndexFromFiles(folder);
-    if (result.metas.length === 0 && writer.current().length > 0) {
+    const result = await rebuildJournalIndex(portsOf(folder, writer), writer.current().length);
+    if (!result) {
       showNotice("No entry files found — index left untouched.", 4000);
       return;
     }
-    await writer.update(() => result.metas);
-    await reloadQuietly(writer);
     const parts = [`${result.metas.length} entries indexed`];
     if (result.adopted > 0) parts.push(`${result.adopted} outside files adopted`);
     if (result.duplicates > 0) parts.push(`${result.duplicates} duplicate copies set aside`);
