@@ -8,6 +8,7 @@ export default defineConfig({
     include: ["e2e/**/*.e2e.ts"],
     environment: "node",
     globalSetup: ["driver/globalSetup.ts"],
+    setupFiles: ["driver/programLogs.ts"],
     pool: "forks",
     fileParallelism: false,
     testTimeout: 180_000,

@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { createPortal } from "react-dom";
-import { formatChord, type CommandActions, type CommandContext } from "./commands";
+import { dispatchCommand, formatChord, type CommandActions, type CommandContext } from "./commands";
 import { buildPaletteGroups, selectedRowIndex, type PaletteRow } from "./paletteRows";
 import { loadRecents, rememberRecent } from "./recents";
 
@@ -79,7 +79,8 @@ export function Prompter({ ctx, actions, onClose }: PrompterProps) {
     rememberRecent(row.cmd.id);
     restoreFocus(notedFocus.current);
     onClose();
-    row.cmd.run(actions, ctx);
+    // The one dispatch that chords and menu items take too, with the palette's own snapshot.
+    dispatchCommand(row.cmd.id, () => ctx, actions);
   }
 
   function onKeyDown(event: ReactKeyboardEvent) {

@@ -2,7 +2,7 @@
 // and gives tests a WebDriver session on its window plus helpers to run code in the page, take
 // screenshots and send native input.
 import type { ChildProcess } from "node:child_process";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { closeSync, mkdirSync, openSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -33,6 +33,9 @@ export const harnessPage = "driver/harness.html";
 const supportDir = dirname(fileURLToPath(import.meta.url));
 const repositoryRoot = resolve(supportDir, "..", "..", "..");
 export const artifactsDir = resolve(supportDir, "..", "e2e", "artifacts");
+// Each session's program output (the web engine's console messages among it) goes to a log of
+// its own here rather than into the test run's output; a failing test prints its part of it.
+export const programLogsDir = join(artifactsDir, "logs");
 
 export function binaryPath(): string {
   return process.env.NIMBREL_BINARY ?? join(repositoryRoot, "build", "src", "nimbrel-automation");
@@ -40,6 +43,7 @@ export function binaryPath(): string {
 
 interface SessionInternals {
   layout: UserHome;
+  logFile: string;
   env: NodeJS.ProcessEnv;
   driverProcess: ChildProcess;
   programPid: number;
@@ -47,6 +51,29 @@ interface SessionInternals {
 }
 
 const internals = new WeakMap<NimbrelSession, SessionInternals>();
+const liveSessions = new Set<NimbrelSession>();
+let sessionsStarted = 0;
+
+function openProgramLog(): { file: string; fd: number } {
+  mkdirSync(programLogsDir, { recursive: true });
+  sessionsStarted += 1;
+  const file = join(programLogsDir, `session-${process.pid}-${sessionsStarted}.log`);
+  return { file, fd: openSync(file, "w") };
+}
+
+/** What the program of a session has written so far (its output and the page's console). */
+export function programLog(session: NimbrelSession): string {
+  try {
+    return readFileSync(internalsOf(session).logFile, "utf8");
+  } catch {
+    return "";
+  }
+}
+
+/** The sessions started and not yet stopped, for the test hooks that print their logs. */
+export function runningSessions(): NimbrelSession[] {
+  return [...liveSessions];
+}
 
 export async function startNimbrel(options: StartOptions = {}): Promise<NimbrelSession> {
   const layout = prepareHome(options.home);
@@ -55,9 +82,12 @@ export async function startNimbrel(options: StartOptions = {}): Promise<NimbrelS
   const virtualDisplay = await startDisplay(baseEnv);
   const env = { ...baseEnv, DISPLAY: virtualDisplay.display };
   let driverProcess: ChildProcess | undefined;
+  const log = openProgramLog();
   try {
     const port = await freePort();
-    driverProcess = startProcess("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "inherit", "inherit"] });
+    // The program is the driver's child and writes where the driver does.
+    driverProcess = startProcess("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", log.fd, log.fd] });
+    closeSync(log.fd);
     const serverUrl = `http://127.0.0.1:${port}`;
     await waitUntil(async () => (await fetch(`${serverUrl}/status`)).ok || undefined, "WebKitWebDriver to listen");
 
@@ -81,7 +111,8 @@ export async function startNimbrel(options: StartOptions = {}): Promise<NimbrelS
       display: virtualDisplay.display,
       stop: () => stopSession(session, virtualDisplay),
     };
-    internals.set(session, { layout, env, driverProcess, programPid });
+    internals.set(session, { layout, logFile: log.file, env, driverProcess, programPid });
+    liveSessions.add(session);
 
     await waitForDocument(driver);
     if (options.page) await openPage(session, options.page);
@@ -274,6 +305,7 @@ function internalsOf(session: NimbrelSession): SessionInternals {
 
 async function stopSession(session: NimbrelSession, virtualDisplay: VirtualDisplay): Promise<void> {
   const { driverProcess, programPid } = internalsOf(session);
+  liveSessions.delete(session);
   // Closing the window the way WebDriver does lets the program end normally, so its exit handlers
   // write the window state and the settings; quitting the session alone would kill it.
   if (isAlive(programPid)) {
@@ -299,6 +331,8 @@ export function sessionEnvironment(layout: UserHome): NodeJS.ProcessEnv {
     // Without these GTK starts accessibility and session-bus daemons that outlive the program.
     NO_AT_BRIDGE: "1",
     DBUS_SESSION_BUS_ADDRESS: "disabled:",
+    // Settings in memory: with the session bus off, the dconf backend would warn at every start.
+    GSETTINGS_BACKEND: "memory",
     GDK_BACKEND: "x11",
     LANG: process.env.LANG ?? "C.UTF-8",
   };

@@ -3,7 +3,8 @@ import { pickFolder, saveCaptureFolder } from "../host/folders";
 import type { DirHandle } from "../host/storage";
 import { readIndex } from "../journal/journalIndex";
 import { errorMessage, type ImportFlowContext } from "./flowContext";
-import { captureFolderRefusal, sweepIndexChange, sweepPhoneInbox, type InboxSweepResult } from "./inbox";
+import { captureFolderRefusal, type InboxSweepResult } from "./inbox";
+import { sweepJournalInbox } from "./journalFlows";
 
 export const CAPTURE_UNREADABLE_SUFFIX =
   " The capture folder couldn’t be read — is it still syncing, or does it need permission again?";
@@ -29,9 +30,7 @@ export async function sweepInboxNow(context: ImportFlowContext): Promise<void> {
   busy(true);
   status("Sweeping inbox…");
   try {
-    const result = await sweepPhoneInbox(root, await readIndex(root));
-    if (result.added.length > 0) await updateIndex(sweepIndexChange(result));
-    await reload();
+    const result = await sweepJournalInbox({ root, readLatest: () => readIndex(root), updateIndex, reload });
     status(sweepStatusText(result));
   } catch (error) {
     status(`Sweep failed: ${errorMessage(error)}`);

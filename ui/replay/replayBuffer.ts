@@ -1,7 +1,10 @@
 // The text of a replay as its operations are applied one after another. Rebuilding the body as a
 // string at every keystroke copied the whole body each time, so replaying a session cost the square
 // of its length; this buffer keeps a gap at the place of the last change, where typing goes on.
-import type { ReplayOp } from "./replayModel";
+import type { ReplayEvent } from "../journal/replayRecorder";
+
+// The operations the buffer applies; the replay model names the same set `ReplayOp`.
+type AppliedOp = Extract<ReplayEvent, { type: "insert" | "delete" | "replace" | "composition" | "addPhoto" }>;
 
 const BRACKETS = "[]()";
 
@@ -53,7 +56,7 @@ export class ReplayBuffer {
   }
 
   /** The same change as `applyReplayOp`, the cuts made as `String.prototype.slice` makes them. */
-  apply(op: ReplayOp): void {
+  apply(op: AppliedOp): void {
     if (op.type !== "insert" && op.type !== "delete" && op.type !== "replace" && op.type !== "composition") return;
     const length = this.length;
     const pos = Math.min(op.pos, length);

@@ -4,7 +4,8 @@
 //   const host = await installNodeHost();
 //   const root = desktopHandle(host.root);   // an empty journal folder in a fresh temp folder
 //   ...  // storage.ts, folders.ts, desktopChrome.ts ... now talk to this host
-//   await host.dispose();                    // puts the previous transport back, deletes the folder
+//   await host.dispose();                    // lets running requests finish, puts the previous
+//                                            // transport back, deletes the folder
 //
 // What it answers:
 // - the file-system commands (`plugin:fs|...`) exactly as the host does: same arguments, answers
@@ -44,6 +45,11 @@ export interface NodeHost {
   dispose(): Promise<void>;
 }
 
+// How long disposing waits for requests still running, and for how many quiet turns of the event
+// loop in a row, since one answer often sets off the next request.
+const SETTLE_LIMIT_MS = 3000;
+const SETTLE_QUIET_TURNS = 5;
+
 function json(value: unknown): BridgeAnswer {
   return { kind: "json", value };
 }
@@ -75,11 +81,27 @@ export async function installNodeHost(): Promise<NodeHost> {
     set_traffic_lights_hidden: answerHidden,
   };
 
+  let inFlight = 0;
   const transport: BridgeTransport = async (request) => {
     calls.push(request);
     const handler = overrides.get(request.command) ?? commands[request.command];
     if (!handler) throw `the Node host does not answer ${request.command}`;
-    return handler(request);
+    inFlight += 1;
+    try {
+      return await handler(request);
+    } finally {
+      inFlight -= 1;
+    }
+  };
+  // What a test left running (a save on leaving, a replay session's last write) finishes against
+  // this host before it goes, so that its failure is never a stray message after the test.
+  const settle = async () => {
+    const deadline = Date.now() + SETTLE_LIMIT_MS;
+    let quietTurns = 0;
+    while (quietTurns < SETTLE_QUIET_TURNS && Date.now() < deadline) {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      quietTurns = inFlight === 0 ? quietTurns + 1 : 0;
+    }
   };
   const previous = setBridgeTransport(transport);
 
@@ -96,6 +118,7 @@ export async function installNodeHost(): Promise<NodeHost> {
       window.dispatchEvent(new CustomEvent(BRIDGE_EVENT, { detail: { event, payload } }));
     },
     dispose: async () => {
+      await settle();
       setBridgeTransport(previous);
       await fs.rm(base, { recursive: true, force: true });
     },

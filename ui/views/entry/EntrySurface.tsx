@@ -10,7 +10,6 @@ import { applySelection, caretSelection, selectionFocus, type SelectionRange } f
 import { textareaOffsetAtPoint } from "../../editor/textareaOffsetAtPoint";
 import { BoundReplayRecorder, type ReplayBinding } from "../../editor/useReplayRecorder";
 import { WriteArea, type WriteAreaHandle } from "../../editor/WriteArea";
-import type { FormatKind } from "../../editor/formatting";
 import { showWriteChrome } from "../../host/desktopChrome";
 import { openAddress } from "../../host/opener";
 import { hasModKey } from "../../host/platform";
@@ -36,10 +35,10 @@ import { renderInlineNotes, renderTraditionalFootnotes } from "../../reading/not
 import { MoreActionsMenu } from "../write/MoreActionsMenu";
 import { PhotoDrawer } from "../write/PhotoDrawer";
 import { inEntrySaveTurn, useAutosave } from "../write/useAutosave";
+import { editorCommands, useViewCommands } from "../editing/useViewCommands";
 import { entryDateTimeLabel } from "./entryDates";
 import { deleteEntry, entryFilePlace, saveEntry, withoutWritten, withWrittenPhotos } from "./entryFiles";
-import type { EntryViewProps } from "./EntryView";
-import type { ClickPlacement, HighlightPill } from "./entryTypes";
+import type { ClickPlacement, EntryViewProps, HighlightPill } from "./entryTypes";
 import { applyPillEdit, findSentence, flashFound, pillForSelection } from "./readingAnchors";
 import { useReadingChrome } from "./useReadingChrome";
 import { useWritingChrome } from "./useWritingChrome";
@@ -54,13 +53,6 @@ type Question = "idle" | "confirm";
 
 const DRAG_REGION = { "data-drag-region": "" };
 const FALLBACK_LINE_HEIGHT = 37;
-const FORMAT_COMMANDS: Record<string, FormatKind> = {
-  "format.bold": "bold",
-  "format.italic": "italic",
-  "format.highlight": "highlight",
-  "format.strike": "strike",
-};
-
 function selectionIsEmpty(): boolean {
   const selection = window.getSelection();
   return !selection || selection.isCollapsed || selection.rangeCount === 0;
@@ -525,59 +517,46 @@ export function EntrySurface(props: EntrySurfaceProps) {
         else state.leaveEdit();
       } else state.onBack();
     };
-    const onCommand = (event: Event) => {
-      const id = (event as CustomEvent<unknown>).detail;
-      const state = live.current;
-      const editor = writeAreaRef.current;
-      switch (id) {
-        case "entry.replay":
-          if (state.hasReplays) state.onWatchReplay?.();
-          break;
-        case "entry.photos":
-          state.openChooser();
-          break;
-        case "entry.edit":
-          if (!state.editing) state.enterEdit(null);
-          break;
-        case "entry.read":
-          if (state.editing) state.leaveEdit();
-          break;
-        case "entry.date":
-          setMenuOpen(false);
-          if (state.editing) showWriteChrome();
-          else state.showTopbar();
-          setDateEditing(true);
-          break;
-        case "entry.photos-drawer":
-          if (state.editing) setDrawerOpen((open) => !open);
-          break;
-        case "entry.replays-delete":
-          if (state.hasReplays) {
-            setMenuOpen(true);
-            setDeleteReplaysQuestion("confirm");
-          }
-          break;
-        case "entry.delete":
-          setMenuOpen(true);
-          setDeleteEntryQuestion("confirm");
-          break;
-        case "note.goto":
-          if (state.editing) editor?.goToFootnote();
-          break;
-        case "note.return":
-          if (state.editing) editor?.backToReference();
-          break;
-        default:
-          if (typeof id === "string" && id in FORMAT_COMMANDS && state.editing) editor?.applyFormat(FORMAT_COMMANDS[id]);
-      }
-    };
     window.addEventListener("keydown", onKeyDown);
-    window.addEventListener("nimbrel:command", onCommand);
-    return () => {
-      window.removeEventListener("keydown", onKeyDown);
-      window.removeEventListener("nimbrel:command", onCommand);
-    };
+    return () => window.removeEventListener("keydown", onKeyDown);
   }, []);
+
+  useViewCommands(() => {
+    const state = live.current;
+    // The editor's own commands reach it only while the entry is being edited.
+    const editor = () => (live.current.editing ? writeAreaRef.current : null);
+    return {
+      ...editorCommands(editor),
+      "entry.replay": () => {
+        if (state.hasReplays) state.onWatchReplay?.();
+      },
+      "entry.photos": () => state.openChooser(),
+      "entry.edit": () => {
+        if (!state.editing) state.enterEdit(null);
+      },
+      "entry.read": () => {
+        if (state.editing) state.leaveEdit();
+      },
+      "entry.date": () => {
+        setMenuOpen(false);
+        if (state.editing) showWriteChrome();
+        else state.showTopbar();
+        setDateEditing(true);
+      },
+      "entry.photos-drawer": () => {
+        if (state.editing) setDrawerOpen((open) => !open);
+      },
+      "entry.replays-delete": () => {
+        if (!state.hasReplays) return;
+        setMenuOpen(true);
+        setDeleteReplaysQuestion("confirm");
+      },
+      "entry.delete": () => {
+        setMenuOpen(true);
+        setDeleteEntryQuestion("confirm");
+      },
+    };
+  });
 
   // ---- Reading interactions ------------------------------------------------------------------
 

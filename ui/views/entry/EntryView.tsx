@@ -3,24 +3,13 @@
 import { useEffect, useState } from "react";
 import { useStorage } from "../../context/StorageContext";
 import type { Entry } from "../../journal/entryFormat";
-import type { EntryMeta } from "../../journal/journalIndex";
 import { listReplayFiles } from "../../journal/replayFiles";
-import type { NotesView } from "../../preferences/preferences";
 import { loadEntry } from "./entryFiles";
 import { EntrySurface } from "./EntrySurface";
-import type { EntrySurfaceState } from "./entryTypes";
+import type { EntrySurfaceState, EntryViewProps } from "./entryTypes";
 
-export type { ClickPlacement, EntrySurfaceState, HighlightPill } from "./entryTypes";
+export type { ClickPlacement, EntrySurfaceState, EntryViewProps, HighlightPill } from "./entryTypes";
 
-export interface EntryViewProps {
-  meta: EntryMeta;
-  onBack: () => void;
-  onWatchReplay?: () => void;
-  flashSentence?: string;
-  onFlashHandled?: () => void;
-  onSurfaceState?: (state: EntrySurfaceState) => void;
-  notesView?: NotesView;
-}
 
 type Loaded = { filename: string; path: string; entry: Entry; hasReplays: boolean } | { filename: string; path: string; failed: true };
 

@@ -1,5 +1,18 @@
-// What the Entry view tells the root about itself, and where a click in reading mode landed.
+// What the Entry view is given and tells the root about itself, and where a click in reading mode
+// landed.
 import type { TextContext } from "../../journal/foldMap";
+import type { EntryMeta } from "../../journal/journalIndex";
+import type { NotesView } from "../../preferences/preferences";
+
+export interface EntryViewProps {
+  meta: EntryMeta;
+  onBack: () => void;
+  onWatchReplay?: () => void;
+  flashSentence?: string;
+  onFlashHandled?: () => void;
+  onSurfaceState?: (state: EntrySurfaceState) => void;
+  notesView?: NotesView;
+}
 
 export interface EntrySurfaceState {
   editing: boolean;

@@ -1,7 +1,8 @@
 // The Settings page's index rebuild, as a plain function over the same context the page hands its
 // import flows: the journal, the index writer, the busy flag and the maintenance status line.
-import { rebuildIndexFromFiles, type RebuildResult } from "../../journal/journalIndex";
+import type { RebuildResult } from "../../journal/journalIndex";
 import { errorMessage, type ImportFlowContext } from "../../imports/flowContext";
+import { rebuildJournalIndex } from "../../imports/journalFlows";
 
 export function rebuildStatusText(result: RebuildResult): string {
   const parts = [`${result.metas.length} entries indexed`];
@@ -17,17 +18,9 @@ export async function rebuildIndexNow(context: ImportFlowContext): Promise<void>
   context.busy(true);
   context.status("Rebuilding index from the entry files…");
   try {
-    const result = await rebuildIndexFromFiles(context.root);
-    // A folder still being synced down can look empty; wiping a full index over that would hide
-    // every entry until the next rebuild.
-    if (result.metas.length === 0 && context.index.length > 0) {
-      context.status(REBUILD_FOUND_NOTHING);
-      return;
-    }
-    // The entry files are the truth: the rebuilt list replaces whatever the index held.
-    await context.updateIndex(() => result.metas);
-    await context.reload();
-    context.status(rebuildStatusText(result));
+    const { root, updateIndex, reload } = context;
+    const result = await rebuildJournalIndex({ root, updateIndex, reload }, context.index.length);
+    context.status(result ? rebuildStatusText(result) : REBUILD_FOUND_NOTHING);
   } catch (error) {
     context.status("Rebuild failed, index untouched: " + errorMessage(error));
   } finally {

@@ -9,7 +9,6 @@ import { WriteArea, type WriteAreaHandle } from "../../editor/WriteArea";
 import { useReplayRecorder } from "../../editor/useReplayRecorder";
 import { dirExists, ensureDir, openDir, writeText } from "../../host/storage";
 import { hasModKey } from "../../host/platform";
-import { COMMAND_EVENT } from "../../host/windowEvents";
 import { dateFromFilename, nowLocalIso, serializeEntry, toLocalIso, type Entry } from "../../journal/entryFormat";
 import { ENTRIES_DIR, freeEntryFilename, upsertMeta } from "../../journal/journalIndex";
 import {
@@ -24,6 +23,7 @@ import {
   writePendingPhotos,
   type PendingPhoto,
 } from "../../journal/photos";
+import { editorCommands, useViewCommands } from "../editing/useViewCommands";
 import { draftHasContent } from "./draftState";
 import { MoreActionsMenu } from "./MoreActionsMenu";
 import { PhotoDrawer } from "./PhotoDrawer";
@@ -314,46 +314,21 @@ export function WriteView(props: WriteViewProps) {
       else if (state.offeredDate) answerPhotoDate(false);
       else if (!state.dateEditing) void doneWriting();
     };
-    const onCommand = (event: Event) => {
-      const id = (event as CustomEvent<unknown>).detail;
-      switch (id) {
-        case "entry.read":
-          void doneWriting();
-          break;
-        case "entry.photos":
-          openFileChooser();
-          break;
-        case "entry.date":
-          setMenuOpen(false);
-          chromeRef.current.show();
-          setDateEditing(true);
-          break;
-        case "entry.photos-drawer":
-          setDrawerOpen((open) => !open);
-          break;
-        case "format.bold":
-        case "format.italic":
-        case "format.highlight":
-        case "format.strike":
-          areaRef.current?.applyFormat(id.slice("format.".length) as "bold" | "italic" | "highlight" | "strike");
-          break;
-        case "note.goto":
-          areaRef.current?.goToFootnote();
-          break;
-        case "note.return":
-          areaRef.current?.backToReference();
-          break;
-        default:
-          break;
-      }
-    };
     window.addEventListener("keydown", onKeyDown);
-    window.addEventListener(COMMAND_EVENT, onCommand);
-    return () => {
-      window.removeEventListener("keydown", onKeyDown);
-      window.removeEventListener(COMMAND_EVENT, onCommand);
-    };
+    return () => window.removeEventListener("keydown", onKeyDown);
   }, [doneWriting, openFileChooser, answerPhotoDate]);
+
+  useViewCommands(() => ({
+    ...editorCommands(() => areaRef.current),
+    "entry.read": () => void doneWriting(),
+    "entry.photos": openFileChooser,
+    "entry.date": () => {
+      setMenuOpen(false);
+      chromeRef.current.show();
+      setDateEditing(true);
+    },
+    "entry.photos-drawer": () => setDrawerOpen((open) => !open),
+  }));
 
   // The caret goes to the end of the text once the first render is on screen.
   useEffect(() => {

@@ -1,0 +1,94 @@
+// The root's window keys and the host menu: chords and menu items run their command; while a
+// journal is open, Ctrl+K toggles the palette, Escape steps back from Settings or returns to the
+// draft from a reading screen, and typing on the first screen starts an entry.
+import { useEffect } from "react";
+import { commandForMenu, handleChordKeydown } from "../commands/commands";
+import { listen } from "../host/bridge";
+import { MENU_EVENT } from "../host/windowEvents";
+import type { View } from "./navigation";
+import type { AppPhase } from "./phase";
+import { useLatest } from "./useLatest";
+
+export interface RootKeyState {
+  view: View;
+  paletteOpen: boolean;
+  docOpen: boolean;
+  onboardingShown: boolean;
+  draftHasContent: boolean;
+  typeToStart: boolean;
+}
+
+export interface RootKeyActions {
+  runCommand: (id: string) => void;
+  togglePalette: () => void;
+  back: () => void;
+  returnToDraft: () => void;
+  startDraft: (text: string) => void;
+}
+
+function isTextTarget(target: EventTarget | null, editableToo: boolean): boolean {
+  if (!(target instanceof Element)) return false;
+  const tag = target.tagName;
+  if (tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT") return true;
+  return editableToo && target instanceof HTMLElement && target.isContentEditable;
+}
+
+function isPaletteKey(event: KeyboardEvent): boolean {
+  return event.key.toLowerCase() === "k" && event.ctrlKey && !event.metaKey && !event.altKey && !event.shiftKey;
+}
+
+/** What a key pressed while a journal is open does at the root, if anything. */
+export function rootKeyEffect(event: KeyboardEvent, state: RootKeyState): "palette" | "back" | "draft" | "start" | null {
+  if (isPaletteKey(event)) return "palette";
+  if (event.defaultPrevented || state.docOpen) return null;
+  const reading = state.view === "timeline" || state.view === "nimbrel" || state.view === "reflection";
+  const quiet = reading && !state.paletteOpen && !state.onboardingShown;
+  if (event.key === "Escape") {
+    if (state.view === "settings" && !isTextTarget(event.target, false)) return "back";
+    if (quiet && state.draftHasContent && !event.isComposing && !isTextTarget(event.target, true)) return "draft";
+    return null;
+  }
+  const typed = event.key.length === 1 && event.key !== " " && !event.metaKey && !event.ctrlKey && !event.isComposing;
+  return quiet && state.typeToStart && typed && !isTextTarget(event.target, true) ? "start" : null;
+}
+
+export function useRootKeys(phase: AppPhase, readState: () => RootKeyState, actions: RootKeyActions): void {
+  const latest = useLatest({ readState, actions });
+
+  useEffect(() => {
+    const run = (id: string) => latest().actions.runCommand(id);
+    const stop = listen<unknown>(MENU_EVENT, (event) => {
+      const id = commandForMenu(event.payload);
+      if (id) run(id);
+    });
+    const onKeyDown = (event: KeyboardEvent) => {
+      handleChordKeydown(event, run);
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => {
+      stop();
+      window.removeEventListener("keydown", onKeyDown);
+    };
+  }, [latest]);
+
+  useEffect(() => {
+    if (phase !== "ready") return undefined;
+    const onKeyDown = (event: KeyboardEvent) => {
+      const { readState: state, actions: act } = latest();
+      const effect = rootKeyEffect(event, state());
+      if (effect === null) return;
+      if (effect === "back") {
+        act.back();
+        return;
+      }
+      event.preventDefault();
+      if (effect === "palette") {
+        event.stopPropagation();
+        act.togglePalette();
+      } else if (effect === "draft") act.returnToDraft();
+      else act.startDraft(event.key);
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [phase, latest]);
+}

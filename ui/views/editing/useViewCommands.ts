@@ -1,0 +1,41 @@
+// A view's answers to the commands the root signals to it ("nimbrel:command"): registered while
+// the view is mounted, as one table from command id to handler, read at the moment a command
+// comes so that every handler acts on what is shown then.
+import { useEffect, useLayoutEffect, useRef } from "react";
+import type { FormatKind } from "../../editor/formatting";
+import type { WriteAreaHandle } from "../../editor/WriteArea";
+import { onCommandSignal } from "../../host/windowEvents";
+
+export type CommandHandlers = Readonly<Record<string, () => void>>;
+
+const FORMAT_COMMANDS: Readonly<Record<string, FormatKind>> = {
+  "format.bold": "bold",
+  "format.italic": "italic",
+  "format.highlight": "highlight",
+  "format.strike": "strike",
+};
+
+/** The commands the editor itself answers: formatting the selection and moving between notes. */
+export function editorCommands(editor: () => WriteAreaHandle | null): CommandHandlers {
+  const handlers: Record<string, () => void> = {
+    "note.goto": () => void editor()?.goToFootnote(),
+    "note.return": () => void editor()?.backToReference(),
+  };
+  for (const [id, kind] of Object.entries(FORMAT_COMMANDS)) handlers[id] = () => editor()?.applyFormat(kind);
+  return handlers;
+}
+
+export function useViewCommands(handlers: () => CommandHandlers): void {
+  const latest = useRef(handlers);
+  useLayoutEffect(() => {
+    latest.current = handlers;
+  });
+  useEffect(
+    () =>
+      onCommandSignal((id) => {
+        const table = latest.current();
+        if (Object.prototype.hasOwnProperty.call(table, id)) table[id]();
+      }),
+    [],
+  );
+}
