@@ -45,6 +45,32 @@ describe("Day One import", () => {
         .map((img) => [img.naturalWidth, img.naturalHeight])`,
     );
 
+  // How far the pixels of a JPEG spread around their mean brightness, as the engine decodes it:
+  // 0 for a blank picture.
+  const brightnessSpread = (jpeg: Uint8Array) =>
+    inPage<number>(
+      session,
+      `async (load, base64) => {
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/jpeg" }));
+        const canvas = document.createElement("canvas");
+        canvas.width = bitmap.width;
+        canvas.height = bitmap.height;
+        const g = canvas.getContext("2d");
+        g.drawImage(bitmap, 0, 0);
+        const data = g.getImageData(0, 0, bitmap.width, bitmap.height).data;
+        let sum = 0, squares = 0;
+        for (let i = 0; i < data.length; i += 4) {
+          const light = (data[i] + data[i + 1] + data[i + 2]) / 3;
+          sum += light;
+          squares += light * light;
+        }
+        const n = data.length / 4;
+        return Math.sqrt(squares / n - (sum / n) ** 2);
+      }`,
+      Buffer.from(jpeg).toString("base64"),
+    );
+
   // Chooses the export in the Settings page's Day One section and waits for the final message.
   const importInSettings = async (exportPath: string): Promise<string> => {
     const input = await session.driver.findElement(By.css('#settings-dayone input[type="file"]'));
@@ -151,14 +177,19 @@ describe("Day One import", () => {
     expect((await readdir(folder)).sort()).toEqual(["photo_002.jpg", "photo_003.jpg"]);
     const frame = await readFile(join(folder, "photo_003.jpg"));
     expect([frame[0], frame[1]]).toEqual([0xff, 0xd8]);
+    // The movie's picture, a white block on green, not a blank canvas.
+    expect(await brightnessSpread(frame)).toBeGreaterThan(10);
   });
 
-  // Two seconds each, made with ffmpeg: H.264 High at level 4.0 with B-frames in MP4, and HEVC
-  // tagged hvc1 in a QuickTime movie, both 1920x1080 with AAC sound, as phones record them.
-  it("keeps the first frame of an H.264 High 1080p video with B-frames and of an HEVC one", async () => {
+  // A real phone video from a public Day One export (2.8 MB, H.264 High at level 4.0 with
+  // B-frames, AAC sound, its index after the samples), larger than the engine's 2 MiB download
+  // buffer; and two seconds each made with ffmpeg: the same H.264 profile in MP4, and HEVC tagged
+  // hvc1 in a QuickTime movie, all 1920x1080, as phones record them.
+  it("keeps the first frame of a real Day One H.264 High 1080p video, of a smaller one and of an HEVC one", async () => {
     const videos = [
       { uuid: "1111000000000000000000000000000A", md5: "h264md5", type: "mp4", file: "video-h264-high-1080p.mp4" },
       { uuid: "2222000000000000000000000000000B", md5: "hevcmd5", type: "mov", file: "video-hevc-1080p.mov" },
+      { uuid: "3333000000000000000000000000000C", md5: "dayonemd5", type: "mp4", file: "day-one-video-h264-high-1080p.mp4" },
     ];
     const journalDocument = {
       entries: videos.map((video, i) => ({
@@ -186,7 +217,7 @@ describe("Day One import", () => {
     await chord(",");
     await waitUntil(async () => (await count("#settings-dayone")) === 1 || undefined, "the Settings page");
     const done = await importInSettings(exportPath);
-    expect(done).toContain("Done — 2 entries, 2/2 video frames.");
+    expect(done).toContain("Done — 3 entries, 3/3 video frames.");
     expect(done).not.toContain("failed");
 
     const index = JSON.parse(await readFile(join(journal, "meta", "index.json"), "utf8")) as {
@@ -196,6 +227,7 @@ describe("Day One import", () => {
       const meta = index.metas.find((m) => m.id === video.uuid.toLowerCase())!;
       const frame = new Uint8Array(await readFile(join(journal, "entries", meta.filename.replace(/\.md$/, ""), "photo_001.jpg")));
       expect([video.file, jpegSize(frame)]).toEqual([video.file, [1920, 1080]]);
+      expect(await brightnessSpread(frame), video.file).toBeGreaterThan(10);
     }
   });
 });

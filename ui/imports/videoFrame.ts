@@ -1,14 +1,21 @@
 // The first frame of a video as a JPEG still, decoded by the web engine's own video element.
 //
 // The engine hands the element's blob address to GStreamer (decodebin3 picks avdec_h264 and
-// avdec_h265 of gstreamer1.0-libav; the install brings them). Its media source reads the blob by
-// range requests, and after a seek (type finding probes the file's end and middle, the demuxer
-// goes to an index stored after the samples) data of the abandoned read can arrive in place of
-// the requested range: a movie larger than the first read then reaches the demuxer or the decoder
-// damaged ("atom has bogus size", "Failed to send data for decoding"), and gives no frame.
+// avdec_h265 of gstreamer1.0-libav; the install brings them).
+import { videoPixels } from "./videoFramePixels";
+
 const LOAD_LIMIT_MS = 10_000;
 const SEEK_LIMIT_MS = 5_000;
 const FRAME_JPEG_QUALITY = 0.85;
+
+// WebKitGTK 2.50 on GStreamer 1.22: with preload "auto" the player buffers the whole download
+// through queue2 into a temporary file (2 MiB level), and after the source's range jumps (type
+// finding probes the end and the middle, the demuxer fetches an index stored after the samples)
+// that file holds bytes at the wrong offsets: a movie larger than 2 MiB reaches the demuxer or the
+// decoder damaged ("Could not determine type of stream", "Failed to send data for decoding").
+// "metadata" reads straight from the source, which answers every range correctly, and still
+// loads the first frame.
+const ENGINE_SAFE_PRELOAD = "metadata";
 
 function waitFor(video: HTMLVideoElement, event: string, limitMs: number): Promise<boolean> {
   return new Promise((resolve) => {
@@ -26,6 +33,19 @@ function waitFor(video: HTMLVideoElement, event: string, limitMs: number): Promi
   });
 }
 
+// The frame's own pixels where the engine gives them (see videoFramePixels), scaled to the
+// video's intrinsic size when its visible part differs; otherwise the canvas draws the element.
+async function drawCurrentFrame(video: HTMLVideoElement, context: CanvasRenderingContext2D, width: number, height: number) {
+  const pixels = await videoPixels(video);
+  if (!pixels) {
+    context.drawImage(video, 0, 0, width, height);
+  } else if (pixels.width === width && pixels.height === height) {
+    context.putImageData(pixels, 0, 0);
+  } else {
+    context.drawImage(await createImageBitmap(pixels), 0, 0, width, height);
+  }
+}
+
 export async function videoFirstFrame(bytes: Uint8Array, mimeType: string): Promise<Blob | null> {
   let address: string | null = null;
   const video = document.createElement("video");
@@ -33,7 +53,7 @@ export async function videoFirstFrame(bytes: Uint8Array, mimeType: string): Prom
     address = URL.createObjectURL(new Blob([bytes.slice()], { type: mimeType }));
     video.muted = true;
     video.playsInline = true;
-    video.preload = "auto";
+    video.preload = ENGINE_SAFE_PRELOAD;
     video.crossOrigin = "anonymous";
     const loaded = waitFor(video, "loadeddata", LOAD_LIMIT_MS);
     video.src = address;
@@ -50,7 +70,7 @@ export async function videoFirstFrame(bytes: Uint8Array, mimeType: string): Prom
     canvas.height = height;
     const context = canvas.getContext("2d");
     if (!context) return null;
-    context.drawImage(video, 0, 0, width, height);
+    await drawCurrentFrame(video, context, width, height);
     return await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, "image/jpeg", FRAME_JPEG_QUALITY));
   } catch {
     return null;
