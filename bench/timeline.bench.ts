@@ -177,8 +177,9 @@ async function breakdown(session: NimbrelSession, feed: Feed): Promise<void> {
 
 type Subject = "plain" | "plain-card-height" | "timeline";
 
-// Plain rows as tall as a card and its gap, so that the scroll covers the Timeline's distance.
-const CARD_PITCH_PX = { all: 120, highlights: 120 };
+// Plain rows as tall as a card and its gap (12 px), so that the scroll covers the Timeline's
+// distance: entry cards of this benchmark are 108 px high, highlight cards 92 px.
+const CARD_PITCH_PX = { all: 120, highlights: 104 };
 
 async function measure(session: NimbrelSession, subject: Subject, feed: Feed): Promise<Run> {
   const rowHeight = subject === "plain-card-height" ? CARD_PITCH_PX[feed] : 0;
