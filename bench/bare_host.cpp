@@ -1,8 +1,9 @@
 // The floor the host benchmarks measure against: the least a GTK 3 + WebKitGTK window can be. One
 // window of the program's default size, one web view, one custom scheme serving a one-line page,
 // plus the two answers the bridge benchmark needs from a scheme that does no work of its own
-// (bytes out, bytes in). Under WebKitWebDriver (which sets WEBKIT_INSPECTOR_SERVER) it lets the
-// session drive its view, so start-up is read the same way as in the program.
+// (bytes out, bytes in), or a folder of files (NIMBREL_BARE_SITE). Under WebKitWebDriver (which
+// sets WEBKIT_INSPECTOR_SERVER) it lets the session drive its view, so start-up is read the same
+// way as in the program.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -22,9 +23,30 @@ void finish(WebKitURISchemeRequest* request, GBytes* bytes, const char* type) {
     g_bytes_unref(bytes);
 }
 
+const char* type_of(const std::string& path) {
+    if (path.ends_with(".html")) return "text/html";
+    if (path.ends_with(".js")) return "text/javascript";
+    if (path.ends_with(".css")) return "text/css";
+    return "application/octet-stream";
+}
+
+// With NIMBREL_BARE_SITE naming a folder (the memory benchmark's React page), its files in place of
+// the one-line page; "/" is its index.html.
+bool serve_site(WebKitURISchemeRequest* request, const std::string& path) {
+    const char* site = std::getenv("NIMBREL_BARE_SITE");
+    if (!site || path.find("..") != std::string::npos) return false;
+    const std::string file = std::string(site) + (path == "/" ? "/index.html" : path);
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(file.c_str(), &contents, &length, nullptr)) return false;
+    finish(request, g_bytes_new_take(contents, length), type_of(file));
+    return true;
+}
+
 // "/" the page; "/bytes?N" N bytes; "/sink" reads the request body whole and answers its length.
 void serve(WebKitURISchemeRequest* request, gpointer) {
     const std::string path = webkit_uri_scheme_request_get_path(request);
+    if (serve_site(request, path)) return;
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     if (path == "/bytes") {
         const char* query = std::strchr(uri, '?');

@@ -1,13 +1,17 @@
 // The host's costs against their floor, a bare GTK 3 + WebKitGTK window (bench/bare_host.cpp)
 // serving a one-line page from a custom scheme, measured in the same run:
 //   startup  from exec to the first painted frame of the setup screen (the bare page's paragraph);
-//   memory   the proportional set size of the whole process tree 5 s after start.
+//   memory   the proportional set size of the whole process tree 5 s after start (setup screen)
+//            and 5 s after a journal of 1,000 entries has opened on Reflect, against the bare
+//            window serving a one-component React page and the one-line page.
 // Run it with `bench/run.sh startup` or `bench/run.sh memory`; it prints figures and asserts nothing.
-import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startDisplay } from "../ui/driver/display";
-import { prepareHome } from "../ui/driver/home";
+import { prepareHome, seedSettings } from "../ui/driver/home";
+import { entryFilename, serializeEntry, type Entry } from "../ui/journal/entryFormat";
+import { makeEntryMeta } from "../ui/journal/journalIndex";
 import { inPage, sessionEnvironment, startNimbrel } from "../ui/driver/nimbrel";
 import { childPids, delay, endProcess, startProcess } from "../ui/driver/processes";
 
@@ -151,23 +155,74 @@ interface MemorySample {
   kilobytes: number;
   processes: number;
   byProcess: Map<string, number>;
+  // The web process's PSS by what it maps (kB): anonymous memory, each library, fonts, the rest.
+  byMapping: Map<string, number>;
+  // Whether what the sample waited for came (the journal opened on Reflect).
+  ready: boolean;
 }
 
-async function memoryOnce(subject: Subject): Promise<MemorySample> {
+// How a sample is taken: a journal folder to open, extra environment, and what to wait for
+// before the MEMORY_AFTER_MS.
+interface MemoryRun {
+  journal?: string;
+  env?: Record<string, string>;
+  readyWhen?: () => boolean;
+}
+
+const READY_WITHIN_MS = 60_000;
+
+function mappingKind(name: string): string {
+  if (name === "" || name.startsWith("[anon") || name === "[heap]" || name.startsWith("/memfd:")) return "anonymous";
+  if (/\.(ttf|otf|woff2?|ttc)$/.test(name)) return "fonts";
+  const library = name.match(/\/(lib[^/]*?)\.so/);
+  return library ? library[1] : "other files";
+}
+
+function pssByMapping(pid: number): Map<string, number> {
+  const kinds = new Map<string, number>();
+  let kind = "other files";
+  let text = "";
+  try {
+    text = readFileSync(`/proc/${pid}/smaps`, "utf8");
+  } catch {
+    return kinds;
+  }
+  for (const line of text.split("\n")) {
+    const mapping = line.match(/^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/);
+    if (mapping) {
+      kind = mappingKind(mapping[1].trim());
+      continue;
+    }
+    const pss = line.match(/^Pss:\s+(\d+) kB/);
+    if (pss) kinds.set(kind, (kinds.get(kind) ?? 0) + Number(pss[1]));
+  }
+  return kinds;
+}
+
+async function memoryOnce(subject: Subject, how: MemoryRun = {}): Promise<MemorySample> {
   const layout = prepareHome();
-  const env = sessionEnvironment(layout);
+  if (how.journal) seedSettings(layout, { rootPath: how.journal });
+  const env = { ...sessionEnvironment(layout), ...how.env };
   const display = await startDisplay(env);
   const child = startProcess(subject.binary, [], { env: { ...env, DISPLAY: display.display }, stdio: "ignore" });
   try {
+    let ready = true;
+    if (how.readyWhen) {
+      const until = Date.now() + READY_WITHIN_MS;
+      while (!how.readyWhen() && Date.now() < until) await delay(100);
+      ready = how.readyWhen();
+    }
     await delay(MEMORY_AFTER_MS);
     if (child.exitCode !== null) throw new Error(`${subject.binary} ended (${child.exitCode}) before it was measured`);
     const tree = processTree(child.pid!);
     const byProcess = new Map<string, number>();
+    let byMapping = new Map<string, number>();
     for (const pid of tree) {
       const name = pid === child.pid ? "host process" : processName(pid);
       byProcess.set(name, (byProcess.get(name) ?? 0) + pssKilobytes(pid));
+      if (name.startsWith("WebKitWebProces")) byMapping = pssByMapping(pid);
     }
-    return { kilobytes: [...byProcess.values()].reduce((sum, kb) => sum + kb, 0), processes: tree.length, byProcess };
+    return { kilobytes: [...byProcess.values()].reduce((sum, kb) => sum + kb, 0), processes: tree.length, byProcess, byMapping, ready };
   } finally {
     await endProcess(child);
     await display.stop();
@@ -175,28 +230,106 @@ async function memoryOnce(subject: Subject): Promise<MemorySample> {
   }
 }
 
+// A journal of years of writing, with its index, that opens on Reflect: entries from earlier
+// years with several sentences each.
+function writeJournal(folder: string, count: number): void {
+  const words = "morning light kettle window garden letter quiet river walk notebook coffee train rain city friend".split(" ");
+  const start = Date.UTC(2019, 0, 1, 7, 0, 0);
+  const metas = [];
+  for (let i = 0; i < count; i++) {
+    const at = new Date(start + i * 37 * 3600_000);
+    const stamp = at.toISOString().replace(/\.\d{3}Z$/, "+00:00");
+    const sentence = (n: number) => {
+      const text = Array.from({ length: 8 + ((i + n) % 9) }, (_, w) => words[(i * 7 + n * 5 + w * 3) % words.length]).join(" ");
+      return text[0].toUpperCase() + text.slice(1) + ".";
+    };
+    const body = `${sentence(0)} ${sentence(1)} ${sentence(2)}\n\n${sentence(3)} ==${sentence(4)}== ${sentence(5)}\n`;
+    const entry: Entry = { id: `bench-${String(i).padStart(5, "0")}`, created: stamp, modified: stamp, source: "written", photos: [], body };
+    const year = String(at.getUTCFullYear());
+    const name = entryFilename(at, i.toString(16).padStart(4, "0"));
+    mkdirSync(join(folder, "entries", year), { recursive: true });
+    writeFileSync(join(folder, "entries", year, name), serializeEntry(entry));
+    metas.push(makeEntryMeta(entry, `${year}/${name}`));
+  }
+  mkdirSync(join(folder, "meta"), { recursive: true });
+  writeFileSync(join(folder, "meta", "index.json"), JSON.stringify({ version: 2, metas }));
+}
+
+const JOURNAL_ENTRIES = 1000;
+
+interface MemoryCase {
+  name: string;
+  // The program's run, and the floors' (started at the same moment).
+  program: () => MemoryRun;
+}
+
 async function memory(): Promise<void> {
   const [program, bare] = subjects();
+  const site = process.env.NIMBREL_BARE_REACT_SITE;
+  if (!site) throw new Error("NIMBREL_BARE_REACT_SITE must name the built React floor page (bench/run.sh builds it)");
   // The product build for the program: no automation, as users run it.
   const product = { ...program, binary: process.env.NIMBREL_PRODUCT_BINARY ?? program.binary };
+  const reactFloor = { ...bare, name: "bare window, one-component React page" };
   const rounds = Math.max(3, Math.ceil(ROUNDS / 2));
-  const samples = new Map<Subject, MemorySample[]>([[product, []], [bare, []]]);
-  // Both run at once, each on its own display: PSS shares a library's pages among every process
-  // that maps them, so other programs that come and go on the machine weigh on both alike.
-  for (let round = 0; round < rounds; round++) {
-    const [bareSample, productSample] = await Promise.all([memoryOnce(bare), memoryOnce(product)]);
-    samples.get(bare)!.push(bareSample);
-    samples.get(product)!.push(productSample);
-  }
-  const megabytes = (subject: Subject) => samples.get(subject)!.map((sample) => sample.kilobytes / 1024);
-  const processes = (subject: Subject) => samples.get(subject)!.at(-1)!.processes;
-  console.log(`PSS of the whole process tree ${MEMORY_AFTER_MS / 1000} s after start, ${rounds} starts each (median, min):`);
-  report(`${product.name} (${processes(product)} processes)`, megabytes(product), `${bare.name} (${processes(bare)} processes)`, megabytes(bare), "MB");
-  console.log("Where it goes (median MB per process):");
-  for (const subject of [product, bare]) {
-    const names = new Set(samples.get(subject)!.flatMap((sample) => [...sample.byProcess.keys()]));
-    const parts = [...names].map((name) => `${name} ${median(samples.get(subject)!.map((sample) => (sample.byProcess.get(name) ?? 0) / 1024)).toFixed(0)}`);
-    console.log(`  ${subject.name.padEnd(44)} ${parts.join(", ")}`);
+  const cases: MemoryCase[] = [
+    { name: "setup screen", program: () => ({}) },
+    {
+      name: `a journal of ${JOURNAL_ENTRIES} entries opened on Reflect`,
+      program: () => {
+        const journal = mkdtempSync(join(tmpdir(), "nimbrel-memory-journal-"));
+        writeJournal(journal, JOURNAL_ENTRIES);
+        // Reflect counts every sentence it shows in its engagement file.
+        return { journal, readyWhen: () => existsSync(join(journal, "reflect", "engagement.json")) };
+      },
+    },
+  ];
+  for (const memoryCase of cases) {
+    const samples = new Map<Subject, MemorySample[]>([[product, []], [bare, []], [reactFloor, []]]);
+    // All run at once, each on its own display: PSS shares a library's pages among every process
+    // that maps them, so other programs that come and go on the machine weigh on all alike. The
+    // floors wait as long as the program does for its journal.
+    for (let round = 0; round < rounds; round++) {
+      const run = memoryCase.program();
+      let opened = false;
+      const waitFor = run.readyWhen ? { readyWhen: () => opened } : {};
+      const programSample = memoryOnce(product, run);
+      const ready = run.readyWhen;
+      const watcher = (async () => {
+        const until = Date.now() + READY_WITHIN_MS;
+        while (ready && !ready() && Date.now() < until) await delay(100);
+        opened = true;
+      })();
+      const [productSample, bareSample, reactSample] = await Promise.all([
+        programSample,
+        memoryOnce(bare, waitFor),
+        memoryOnce(reactFloor, { ...waitFor, env: { NIMBREL_BARE_SITE: site } }),
+      ]);
+      await watcher;
+      if (run.journal) rmSync(run.journal, { recursive: true, force: true });
+      if (!productSample.ready) console.log(`  (round ${round + 1}: the journal did not open on Reflect within ${READY_WITHIN_MS / 1000} s)`);
+      samples.get(product)!.push(productSample);
+      samples.get(bare)!.push(bareSample);
+      samples.get(reactFloor)!.push(reactSample);
+    }
+    const megabytes = (subject: Subject) => samples.get(subject)!.map((sample) => sample.kilobytes / 1024);
+    const processes = (subject: Subject) => samples.get(subject)!.at(-1)!.processes;
+    console.log(`PSS of the whole process tree ${MEMORY_AFTER_MS / 1000} s after ${memoryCase.name === "setup screen" ? "start (setup screen)" : memoryCase.name}, ${rounds} starts each (median, min):`);
+    report(`${product.name.replace(", setup screen", "")} (${processes(product)} processes)`, megabytes(product), `${reactFloor.name} (${processes(reactFloor)} processes)`, megabytes(reactFloor), "MB");
+    console.log(`  ${`${bare.name}, one-line page`.padEnd(44)} ${median(megabytes(bare)).toFixed(0)} MB; ratio to it ${(median(megabytes(product)) / median(megabytes(bare))).toFixed(2)}x`);
+    console.log("  Where it goes (median MB per process):");
+    for (const subject of [product, reactFloor, bare]) {
+      const names = new Set(samples.get(subject)!.flatMap((sample) => [...sample.byProcess.keys()]));
+      const parts = [...names].map((name) => `${name} ${median(samples.get(subject)!.map((sample) => (sample.byProcess.get(name) ?? 0) / 1024)).toFixed(0)}`);
+      console.log(`    ${subject.name.padEnd(42)} ${parts.join(", ")}`);
+    }
+    console.log("  The web process by what it maps (median MB, program against the React page; largest differences first):");
+    const kinds = new Set([product, reactFloor].flatMap((subject) => samples.get(subject)!.flatMap((sample) => [...sample.byMapping.keys()])));
+    const kindMb = (subject: Subject, kind: string) => median(samples.get(subject)!.map((sample) => (sample.byMapping.get(kind) ?? 0) / 1024));
+    const rows = [...kinds].map((kind) => ({ kind, program: kindMb(product, kind), floor: kindMb(reactFloor, kind) }));
+    rows.sort((a, b) => Math.abs(b.program - b.floor) - Math.abs(a.program - a.floor));
+    for (const row of rows.slice(0, 8)) {
+      console.log(`    ${row.kind.padEnd(28)} ${row.program.toFixed(1).padStart(7)} against ${row.floor.toFixed(1).padStart(7)}   ${(row.program - row.floor >= 0 ? "+" : "") + (row.program - row.floor).toFixed(1)}`);
+    }
   }
 }
 

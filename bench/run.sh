@@ -25,7 +25,10 @@ case "${1:-all}" in
   bridge) npx vite-node ../bench/bridge.bench.ts ;;
   editor) npx vite-node ../bench/writeArea.bench.ts ;;
   startup) npx vite-node ../bench/host.bench.ts startup ;;
-  memory) npx vite-node ../bench/host.bench.ts memory ;;
+  memory)
+    # The second floor: one React component, built with the interface's Vite settings.
+    npx vite build --mode bench-floor --logLevel warn --outDir "$build_path/bench/react-floor"
+    NIMBREL_BARE_REACT_SITE="$build_path/bench/react-floor" npx vite-node ../bench/host.bench.ts memory ;;
   rebuild) npx vite-node ../bench/rebuild.bench.ts ;;
   canvas) npx vite-node ../bench/canvas.bench.ts ;;
   replay-parts) npx vite-node ../bench/replayParts.bench.ts ;;

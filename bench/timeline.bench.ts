@@ -14,7 +14,7 @@ const EXTRA_CSS = process.env.TIMELINE_BENCH_CSS ?? "";
 // Mounts the subject in a fixed 760 x 720 box, times mount to the first painted frame, then
 // scrolls the list by a fixed step every frame until it rests at its end with every row rendered,
 // counting the refresh intervals (at 60 Hz) that went by without a new frame.
-const RUN = `async (load, subject, count, step, feed) => {
+const RUN = `async (load, subject, count, step, feed, rowHeight) => {
   const React = await load("react");
   const { createRoot } = await load("react-dom/client");
   const { desktopHandle } = await load("host/storage.ts");
@@ -49,7 +49,7 @@ const RUN = `async (load, subject, count, step, feed) => {
   const value = { root: desktopHandle("/bench"), index, reloadIndex: async () => {}, updateIndex: async () => index };
   function PlainRows() {
     return React.createElement("div", { className: "bench-list", style: { overflowY: "auto", flex: 1 } },
-      index.map((meta) => React.createElement("div", { key: meta.id }, meta.created + " " + (feed === "highlights" ? meta.highlights[0] : meta.preview))));
+      index.map((meta) => React.createElement("div", { key: meta.id, style: rowHeight ? { height: rowHeight + "px", flexShrink: 0, overflow: "hidden" } : undefined }, meta.created + " " + (feed === "highlights" ? meta.highlights[0] : meta.preview))));
   }
   const started = performance.now();
   root.render(React.createElement(StorageContext.Provider, { value },
@@ -175,8 +175,15 @@ async function breakdown(session: NimbrelSession, feed: Feed): Promise<void> {
   }
 }
 
-async function measure(session: NimbrelSession, subject: "plain" | "timeline", feed: Feed): Promise<Run> {
-  await inPage(session, RUN, subject, ENTRIES, SCROLL_STEP_PX, feed);
+type Subject = "plain" | "plain-card-height" | "timeline";
+
+// Plain rows as tall as a card and its gap (12 px), so that the scroll covers the Timeline's
+// distance: entry cards of this benchmark are 108 px high, highlight cards 92 px.
+const CARD_PITCH_PX = { all: 120, highlights: 104 };
+
+async function measure(session: NimbrelSession, subject: Subject, feed: Feed): Promise<Run> {
+  const rowHeight = subject === "plain-card-height" ? CARD_PITCH_PX[feed] : 0;
+  await inPage(session, RUN, subject === "timeline" ? "timeline" : "plain", ENTRIES, SCROLL_STEP_PX, feed, rowHeight);
   for (;;) {
     const run = await inPage<Run | null>(session, "async () => window.__timelineBench");
     if (run) return run;
@@ -199,13 +206,13 @@ const ratio = (value: number, floor: number) => (floor > 0 ? `${(value / floor).
 type Feed = "all" | "highlights";
 
 async function scrollFigures(session: NimbrelSession, feed: Feed): Promise<void> {
-  const results: Record<"plain" | "timeline", Run[]> = { plain: [], timeline: [] };
+  const results: Record<Subject, Run[]> = { plain: [], "plain-card-height": [], timeline: [] };
   for (let run = 0; run < RUNS; run++) {
-    for (const subject of ["plain", "timeline"] as const) {
+    for (const subject of ["plain", "plain-card-height", "timeline"] as const) {
       results[subject].push(await measure(session, subject, feed));
     }
   }
-  const summary = (subject: "plain" | "timeline") => ({
+  const summary = (subject: Subject) => ({
     firstPaint: median(results[subject].map((r) => r.firstPaint)),
     scrollMs: median(results[subject].map((r) => r.scrollMs)),
     dropped: median(results[subject].map((r) => r.dropped)),
@@ -213,10 +220,12 @@ async function scrollFigures(session: NimbrelSession, feed: Feed): Promise<void>
   });
   const plain = summary("plain");
   const timeline = summary("timeline");
+  const tall = summary("plain-card-height");
   console.log(`Timeline, feed "${feed}", over ${ENTRIES} entries against plain text rows (median of ${RUNS} runs, scroll step ${SCROLL_STEP_PX} px):`);
   console.log(`  mount to first painted frame   Timeline ${ms(timeline.firstPaint)}   plain rows ${ms(plain.firstPaint)}   ratio ${ratio(timeline.firstPaint, plain.firstPaint)}`);
   console.log(`  scroll to the end              Timeline ${ms(timeline.scrollMs)}   plain rows ${ms(plain.scrollMs)}   ratio ${ratio(timeline.scrollMs, plain.scrollMs)}`);
   console.log(`  frames dropped while scrolling Timeline ${timeline.dropped} of ${timeline.frames}   plain rows ${plain.dropped} of ${plain.frames}   ratio ${ratio(timeline.dropped, plain.dropped)}`);
+  console.log(`  against plain rows ${CARD_PITCH_PX[feed]} px apart (a card and its gap): scroll ${ms(tall.scrollMs)}, ratio ${ratio(timeline.scrollMs, tall.scrollMs)}; dropped ${tall.dropped} of ${tall.frames}, ratio ${ratio(timeline.dropped, tall.dropped)}`);
 }
 
 // TIMELINE_BENCH_FEEDS picks the feeds ("all,highlights" by default); TIMELINE_BENCH_BREAKDOWN=1

@@ -10,6 +10,7 @@ import { thirdPartyNotices } from "./build/thirdPartyNotices";
 // the same modules as the product's (so what is measured there is what ships), and the
 // "e2e-harness" mode then adds the end-to-end harness page beside it in builds of its own.
 export default defineConfig(({ mode }) => {
+  if (mode === "bench-floor") return benchFloor();
   const harness = mode === "e2e-harness";
   const e2e = mode === "e2e" || harness;
   const input: Record<string, string> = harness
@@ -41,3 +42,20 @@ export default defineConfig(({ mode }) => {
     },
   };
 });
+
+// The memory benchmark's floor page (driver/reactFloor): one React component, built with the
+// interface's settings beside the host build (bench/run.sh names the folder with --outDir), and
+// served by the bare window.
+function benchFloor() {
+  return {
+    root: resolve(__dirname, "driver/reactFloor"),
+    base: "/",
+    esbuild: { jsx: "automatic" as const },
+    build: {
+      outDir: resolve(__dirname, "../build/bench-react-floor"),
+      emptyOutDir: true,
+      target: "es2022",
+      assetsInlineLimit: 0,
+    },
+  };
+}
