@@ -180,13 +180,18 @@ describe("the update check", () => {
   it("the palette's Check for updates opens Settings at About and runs exactly one check; coming back runs none", async () => {
     answer = { status: 200, body: JSON.stringify({ version, url: download }) };
     const before = requests.length;
+    // The flash lasts 1.5 s, which a loaded machine's check can outlast: the page notes it as it happens.
+    await session.driver.executeScript(`
+      window.aboutSummoned = false;
+      new MutationObserver(() => {
+        if (document.querySelector("#settings-about.settings-section--summoned")) window.aboutSummoned = true;
+      }).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ["class"] });
+    `);
     await press(session, Key.CONTROL, "k");
     const input = await waitUntil(async () => (await session.driver.findElements(By.css(".prompter__input")))[0], "the palette");
     await input.sendKeys("Check for updates", Key.ENTER);
     await waitUntil(async () => (await resultLine()) === "You're on the latest version." || undefined, "the check's result");
-    expect(
-      await session.driver.executeScript(`return document.getElementById("settings-about").classList.contains("settings-section--summoned")`),
-    ).toBe(true);
+    expect(await session.driver.executeScript(`return window.aboutSummoned`)).toBe(true);
     expect(requests.length - before).toBe(1);
     // The About section names the version the host was built with.
     expect(
