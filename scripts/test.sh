@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 scripts/install.sh --test
 scripts/build.sh --werror -DNIMBREL_TESTS=ON
 
+# The host's code against its clang-tidy checks.
+bash scripts/tidy.sh
+
 echo "== host (GoogleTest)"
 ctest --test-dir build --output-on-failure --timeout 120 -j"$(nproc)"
 
