@@ -49,8 +49,8 @@ Harness& harness() {
         context.windows.push_back({.label = "main", .url = "index.html", .title = "Nimbrel"});
         context.permissions = config::permission_table();
         // The program's own scope admits every path; here the fuzzer's folder alone.
-        context.permissions.scopes["fs"] =
-            shell::Scope{.allow = {{.path = made->root, .url = {}}, {.path = made->root + "/**", .url = {}}}, .deny = {}};
+        context.permissions.scopes["fs"] = shell::Scope{
+            .allow = {{.path = made->root, .url = {}}, {.path = made->root + "/**", .url = {}}}, .deny = {}};
         auto built_application =
             shell::Builder()
                 .opener({.open_links_on_click = true})

@@ -7,6 +7,9 @@ scripts/install.sh --test
 source scripts/node-env.sh
 scripts/build.sh --werror -DNIMBREL_TESTS=ON
 
+# The host's code against its clang-tidy checks.
+bash scripts/tidy.sh
+
 echo "== host (GoogleTest)"
 ctest --test-dir build --output-on-failure --timeout 120 -j"$(nproc)"
 

@@ -7,9 +7,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string_view>
+#include <system_error>
 
 #include "config/app_context.h"
 #include "shell/gtk/front_end.h"
@@ -17,7 +17,7 @@
 namespace nimbrel {
 namespace {
 
-constexpr std::size_t kContextThreadStackBytes = 8 * 1024 * 1024;
+constexpr std::size_t kContextThreadStackBytes = std::size_t{8} * 1024 * 1024;
 // At most 15 characters: the kernel's limit for a thread's name.
 constexpr const char* kContextThreadName = "gen-app-context";
 
@@ -30,11 +30,12 @@ constexpr const char* kMenuEvent = "nimbrel:menu";
 [[noreturn]] void fail_start_up(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stderr);
-    std::exit(kStartUpFailureStatus);
+    // Start-up stops here, on the main thread, before the shell's own threads exist.
+    std::exit(kStartUpFailureStatus);  // NOLINT(concurrency-mt-unsafe)
 }
 
 [[noreturn]] void fail_thread_creation(int status) {
-    fail_start_up(std::string("unable to create thread with 8MiB stack: ") + std::strerror(status));
+    fail_start_up(std::string("unable to create thread with 8MiB stack: ") + std::generic_category().message(status));
 }
 
 // Start-up waits for the context thread: nothing else runs meanwhile.
@@ -117,7 +118,8 @@ void run() {
 
     app.value().reset();
     front_end.value().reset();
-    std::exit(EXIT_SUCCESS);
+    // The shell's threads have all been joined above, so nothing else runs while the process ends.
+    std::exit(EXIT_SUCCESS);  // NOLINT(concurrency-mt-unsafe)
 }
 
 void* context_creation_thread(void*) {

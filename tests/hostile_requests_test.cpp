@@ -31,8 +31,10 @@ std::string nested(std::size_t depth) { return std::string(depth, '[') + std::st
 std::string escaped(const std::string& text) {
     std::string out;
     for (const unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out += static_cast<char>(c);
-        else out += "%" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~')
+            out += static_cast<char>(c);
+        else
+            out += "%" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
     }
     return out;
 }
@@ -43,11 +45,8 @@ protected:
         shell::AppContext context;
         context.windows.push_back({.label = "main", .url = "index.html", .title = "Nimbrel"});
         context.permissions = config::permission_table();
-        auto built = shell::Builder()
-                         .opener({})
-                         .file_system()
-                         .settings_store()
-                         .build(std::move(context), {folder / "config", folder / "data", folder / "data/logs"}, native);
+        auto built = shell::Builder().opener({}).file_system().settings_store().build(
+            std::move(context), {folder / "config", folder / "data", folder / "data/logs"}, native);
         ASSERT_TRUE(built.ok()) << built.error().message;
         application = std::move(built).value();
         root = folder / "root";
@@ -60,15 +59,17 @@ protected:
                                              const std::string* bytes = nullptr) {
         std::string address = "ipc://localhost/" + escaped(key);
         if (bytes) address += "?args=" + escaped(body);
-        auto request = shell::gtk::parse_command_request(address, bytes ? "application/octet-stream" : "application/json",
-                                                         bytes ? *bytes : body, "main");
+        auto request = shell::gtk::parse_command_request(
+            address, bytes ? "application/octet-stream" : "application/json", bytes ? *bytes : body, "main");
         if (!request) return request.error();
         std::promise<shell::Result<shell::CommandAnswer>> answer;
         auto future = answer.get_future();
-        application->dispatch(std::move(request).value(),
-                              [&answer](shell::Result<shell::CommandAnswer> result) { answer.set_value(std::move(result)); });
+        application->dispatch(std::move(request).value(), [&answer](shell::Result<shell::CommandAnswer> result) {
+            answer.set_value(std::move(result));
+        });
         // Nothing here may wait on the file it names.
-        if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return shell::make_error("(no answer)");
+        if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+            return shell::make_error("(no answer)");
         return future.get();
     }
 
@@ -91,40 +92,59 @@ TEST_F(HostileRequests, AreRefusedWithAClearError) {
 
     struct Case {
         std::string key;
-        json args;       // sent as the body, or in the address when `bytes` is given
+        json args;          // sent as the body, or in the address when `bytes` is given
         std::string error;  // the start of the error text; empty when the request is answered
         std::optional<std::string> bytes = std::nullopt;
     };
     const std::vector<Case> cases{
         // A NUL byte would end the name the system reads.
-        {"plugin:fs|write_text_file", {{"path", root + "/x.md" + std::string(1, '\0') + ".png"}},
-         "path must not contain a NUL byte: " + root + "/x.md\\0.png", "text"},
-        {"plugin:fs|exists", {{"path", "/etc/hostname" + std::string(1, '\0') + ".md"}},
+        {"plugin:fs|write_text_file",
+         {{"path", root + "/x.md" + std::string(1, '\0') + ".png"}},
+         "path must not contain a NUL byte: " + root + "/x.md\\0.png",
+         "text"},
+        {"plugin:fs|exists",
+         {{"path", "/etc/hostname" + std::string(1, '\0') + ".md"}},
          "path must not contain a NUL byte: /etc/hostname\\0.md"},
         // Paths and names over the system's limits; the longest path it takes is still tried.
         {"plugin:fs|read_file", {{"path", long_path}}, "path is longer than the system allows (4095 bytes): " + root},
-        {"plugin:fs|mkdir", {{"path", long_path}, {"options", {{"recursive", true}}}}, "path is longer than the system"},
-        {"plugin:fs|read_file", {{"path", long_name}}, "a name in the path is longer than the system allows (255 bytes)"},
+        {"plugin:fs|mkdir",
+         {{"path", long_path}, {"options", {{"recursive", true}}}},
+         "path is longer than the system"},
+        {"plugin:fs|read_file",
+         {{"path", long_name}},
+         "a name in the path is longer than the system allows (255 bytes)"},
         {"plugin:fs|exists", {{"path", longest_path}}, ""},
         // Only regular files are read and written, and no more than one read's worth.
-        {"plugin:fs|read_file", {{"path", root + "/fifo"}}, "failed to read file " + root + "/fifo: a FIFO, not a regular file"},
-        {"plugin:fs|write_file", {{"path", root + "/fifo"}}, "failed to write file " + root + "/fifo: a FIFO, not a regular file", "x"},
-        {"plugin:fs|read_file", {{"path", "/dev/zero"}}, "failed to read file /dev/zero: a character device, not a regular file"},
+        {"plugin:fs|read_file",
+         {{"path", root + "/fifo"}},
+         "failed to read file " + root + "/fifo: a FIFO, not a regular file"},
+        {"plugin:fs|write_file",
+         {{"path", root + "/fifo"}},
+         "failed to write file " + root + "/fifo: a FIFO, not a regular file",
+         "x"},
+        {"plugin:fs|read_file",
+         {{"path", "/dev/zero"}},
+         "failed to read file /dev/zero: a character device, not a regular file"},
         {"plugin:fs|write_file", {{"path", "/dev/null"}}, "failed to write file /dev/null: a character device", "x"},
-        {"plugin:fs|read_file", {{"path", too_large}},
+        {"plugin:fs|read_file",
+         {{"path", too_large}},
          "failed to read file " + too_large + ": larger than " + std::to_string(shell::max_read_bytes) + " bytes"},
         // Addresses beyond the opener's bound.
         {"plugin:opener|open_url", {{"url", long_url}}, "url is longer than 32768 bytes, the most the opener hands on"},
         {"plugin:opener|open_url", {{"url", longest_url}}, ""},
         // Numbers no resource or listener id can be.
-        {"plugin:store|get", {{"rid", -1}, {"key", "k"}},
+        {"plugin:store|get",
+         {{"rid", -1}, {"key", "k"}},
          "invalid args `rid` for command `get`: expected a whole number from 0 to 4294967295, got -1"},
-        {"plugin:store|get", {{"rid", 1e300}, {"key", "k"}}, "invalid args `rid` for command `get`: expected a whole number"},
+        {"plugin:store|get",
+         {{"rid", 1e300}, {"key", "k"}},
+         "invalid args `rid` for command `get`: expected a whole number"},
         {"plugin:store|get", {{"rid", 4294967296}, {"key", "k"}}, "invalid args `rid` for command `get`: expected"},
         {"plugin:store|get", {{"rid", 1.5}, {"key", "k"}}, "invalid args `rid` for command `get`: expected"},
         {"plugin:event|unlisten", {{"event", "e"}, {"eventId", 1e20}}, "invalid args `eventId` for command `unlisten`"},
         {"plugin:resources|close", {{"rid", -5}}, "invalid args `rid` for command `close`"},
-        {"plugin:store|load", {{"path", "s.json"}, {"options", {{"autoSave", 18446744073709551615u}}}},
+        {"plugin:store|load",
+         {{"path", "s.json"}, {"options", {{"autoSave", 18446744073709551615u}}}},
          "invalid args `options` for command `load`: autoSave must be a boolean or a number of milliseconds up to"},
     };
     for (const auto& c : cases) {

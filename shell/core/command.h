@@ -62,8 +62,7 @@ std::optional<std::string> integer_range_problem(const nlohmann::json& value) {
             // Limits::max() + 1 is a power of two, so it is exact as a double.
             const auto number = value.template get<double>();
             fits = std::isfinite(number) && number == std::trunc(number) &&
-                   number >= static_cast<double>(Limits::min()) &&
-                   number < static_cast<double>(Limits::max() / 2 + 1) * 2.0;
+                   number >= static_cast<double>(Limits::min()) && number < std::ldexp(1.0, Limits::digits);
         } else {
             return std::nullopt;
         }

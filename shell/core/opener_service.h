@@ -10,7 +10,7 @@ namespace shell {
 
 // The longest address open_url accepts. Real links are far shorter; this is well inside what one
 // program argument may hold (128 KiB), so the handler is never started with an address cut short.
-inline constexpr std::size_t max_url_length = 32 * 1024;
+inline constexpr std::size_t max_url_length = std::size_t{32} * 1024;
 
 class OpenerService {
 public:

@@ -7,19 +7,17 @@ namespace {
 
 // A window settles once no geometry event has come for this long after it was mapped.
 constexpr guint kSettleQuietMs = 300;
-constexpr gint64 kSettleLimitUs = 3 * G_USEC_PER_SEC;
+constexpr gint64 kSettleLimitUs = gint64{3} * G_USEC_PER_SEC;
 // Moves and resizes come in bursts (and maximizing sends the new size before the new state), so
 // they are reported once the burst is over.
 constexpr guint kReportDelayMs = 40;
 
-GdkPixbuf* pixbuf_of(const WindowIcon& icon) {
+GObjectRef<GdkPixbuf> pixbuf_of(const WindowIcon& icon) {
     const auto expected = static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4;
-    if (icon.width <= 0 || icon.height <= 0 || icon.rgba.size() != expected) return nullptr;
-    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* pixbuf =
-        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
-    g_bytes_unref(bytes);
-    return pixbuf;
+    if (icon.width <= 0 || icon.height <= 0 || icon.rgba.size() != expected) return {};
+    const GOwned<GBytes, g_bytes_unref> bytes(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
+    return GObjectRef<GdkPixbuf>::adopt(
+        gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
 }
 
 bool same(Point a, Point b) { return a.x == b.x && a.y == b.y; }
@@ -62,10 +60,7 @@ void AppWindow::build(const WindowConfig& config, const WindowIcon& icon) {
     gtk_window_set_resizable(window_, config.resizable);
     gtk_window_set_decorated(window_, config.decorations);
     if (config.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
-    if (GdkPixbuf* pixbuf = pixbuf_of(icon)) {
-        gtk_window_set_icon(window_, pixbuf);
-        g_object_unref(pixbuf);
-    }
+    if (const auto pixbuf = pixbuf_of(icon)) gtk_window_set_icon(window_, pixbuf.get());
 
     // Connected before any menu bar is packed: a menu bar hooks the window's key presses too (for
     // F10), and this handler has to see them first.

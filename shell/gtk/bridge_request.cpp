@@ -5,14 +5,13 @@
 #include <memory>
 
 #include "shell/core/bounded_json.h"
+#include "shell/gtk/gobject_ref.h"
 
 namespace shell::gtk {
 namespace {
 
-using GString = std::unique_ptr<char, decltype(&g_free)>;
-
 Result<std::string> unescape(std::string_view text, std::string_view what) {
-    GString unescaped(g_uri_unescape_segment(text.data(), text.data() + text.size(), nullptr), g_free);
+    const GCharsOwned unescaped(g_uri_unescape_segment(text.data(), text.data() + text.size(), nullptr));
     if (!unescaped) return make_error("the " + std::string(what) + " of the command is not a valid address part");
     return std::string(unescaped.get());
 }
@@ -58,13 +57,19 @@ Result<CommandRequest> parse_command_request(std::string_view uri, std::string_v
     CommandRequest request;
     request.key = std::move(key.value());
     request.window_label = std::move(window_label);
-    const bool bytes_body = content_type.starts_with("application/octet-stream");
-    auto args_text = bytes_body ? query_args(query) : Result<std::string>(std::move(body));
-    if (!args_text) return args_text.error();
-    auto args = parse_args(args_text.value());
-    if (!args) return args.error();
-    request.args = std::move(args.value());
-    if (bytes_body) request.bytes = std::move(body);
+    // Raw bytes carry their arguments in the address; otherwise the body is the arguments.
+    if (content_type.starts_with("application/octet-stream")) {
+        auto args_text = query_args(query);
+        if (!args_text) return args_text.error();
+        auto args = parse_args(args_text.value());
+        if (!args) return args.error();
+        request.args = std::move(args.value());
+        request.bytes = std::move(body);
+    } else {
+        auto args = parse_args(body);
+        if (!args) return args.error();
+        request.args = std::move(args.value());
+    }
     return request;
 }
 

@@ -42,7 +42,6 @@ FrontEnd::FrontEnd(FrontEndOptions options) : options_(std::move(options)) {}
 FrontEnd::~FrontEnd() {
     main_window_.reset();
     handle_.reset();
-    if (loop_) g_main_loop_unref(loop_);
 }
 
 Result<std::unique_ptr<FrontEnd>> FrontEnd::create(FrontEndOptions options) {
@@ -54,7 +53,7 @@ Result<std::unique_ptr<FrontEnd>> FrontEnd::create(FrontEndOptions options) {
 Result<void> FrontEnd::run(Application& app) {
     app_ = &app;
     handle_ = std::make_unique<FrontEndHandle>(*this, app, services_);
-    loop_ = g_main_loop_new(nullptr, FALSE);
+    loop_.reset(g_main_loop_new(nullptr, FALSE));
     struct FirstReady {
         FrontEnd* front_end;
         Application* app;
@@ -67,7 +66,7 @@ Result<void> FrontEnd::run(Application& app) {
             return G_SOURCE_REMOVE;
         },
         new FirstReady{this, &app}, [](gpointer data) { delete static_cast<FirstReady*>(data); });
-    g_main_loop_run(loop_);
+    g_main_loop_run(loop_.get());
 
     // No worker may stay blocked on a loop that is gone, and none may reach the window once the
     // exit handlers have read it.
@@ -113,7 +112,7 @@ void FrontEnd::finish_with(Error error) {
 }
 
 void FrontEnd::quit() {
-    if (loop_) g_main_loop_quit(loop_);
+    if (loop_) g_main_loop_quit(loop_.get());
 }
 
 AppWindow* FrontEnd::window(const std::string& label) const {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/core/shell.h"
+#include "shell/gtk/gobject_ref.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/native_services.h"
 #include "shell/gtk/web_view.h"
@@ -53,7 +54,7 @@ private:
     FrontEndOptions options_;
     MainThreadCalls calls_;
     GtkNativeServices services_{calls_};
-    GMainLoop* loop_{nullptr};
+    GOwned<GMainLoop, g_main_loop_unref> loop_;
     Application* app_{nullptr};
     std::unique_ptr<FrontEndHandle> handle_;
     std::unique_ptr<AppWindow> main_window_;

@@ -1,7 +1,8 @@
 #pragma once
-// Owning references to GObjects, so every early return drops what it took.
+// Owning references to GObjects and other GLib handles, so every early return drops what it took.
 #include <glib-object.h>
 
+#include <memory>
 #include <utility>
 
 namespace shell::gtk {
@@ -39,5 +40,20 @@ private:
     explicit GObjectRef(T* object) : object_(object) {}
     T* object_{nullptr};
 };
+
+// Any other GLib handle, freed by the one function its type is freed with:
+// `GOwned<GError, g_error_free>`, `GOwned<char, g_free>`, `GOwned<GBytes, g_bytes_unref>`.
+template <auto Free>
+struct GFree {
+    template <typename T>
+    void operator()(T* handle) const {
+        Free(handle);
+    }
+};
+template <typename T, auto Free>
+using GOwned = std::unique_ptr<T, GFree<Free>>;
+
+using GErrorOwned = GOwned<GError, g_error_free>;
+using GCharsOwned = GOwned<char, g_free>;
 
 }  // namespace shell::gtk

@@ -31,24 +31,21 @@ std::string without_mnemonic_marks(const std::string& text) {
 std::unique_ptr<NativeMenuBar> NativeMenuBar::build(const MenuBar& model, MenuActions actions) {
     std::unique_ptr<NativeMenuBar> menu(new NativeMenuBar());
     menu->actions_ = std::make_shared<MenuActions>(std::move(actions));
-    menu->bar_ = gtk_menu_bar_new();
-    g_object_ref_sink(menu->bar_);
+    menu->bar_ = GObjectRef<GtkWidget>::adopt(GTK_WIDGET(g_object_ref_sink(gtk_menu_bar_new())));
     for (const auto& submenu : model.submenus) {
         GtkWidget* title = gtk_menu_item_new_with_label(without_mnemonic_marks(submenu.title).c_str());
         GtkWidget* items = gtk_menu_new();
         for (const auto& item : submenu.items) gtk_menu_shell_append(GTK_MENU_SHELL(items), menu->build_item(item));
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), items);
-        gtk_menu_shell_append(GTK_MENU_SHELL(menu->bar_), title);
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu->bar_.get()), title);
     }
-    gtk_widget_show_all(menu->bar_);
+    gtk_widget_show_all(menu->bar_.get());
     return menu;
 }
 
 NativeMenuBar::~NativeMenuBar() {
-    if (bar_) {
-        gtk_widget_destroy(bar_);
-        g_object_unref(bar_);
-    }
+    // Out of whatever holds it; the reference of our own is dropped after.
+    if (bar_) gtk_widget_destroy(bar_.get());
 }
 
 GtkWidget* NativeMenuBar::build_item(const MenuItem& item) {

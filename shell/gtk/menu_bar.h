@@ -11,6 +11,7 @@
 
 #include "shell/core/menu.h"
 #include "shell/gtk/accelerator.h"
+#include "shell/gtk/gobject_ref.h"
 
 namespace shell::gtk {
 
@@ -26,7 +27,7 @@ public:
     NativeMenuBar& operator=(const NativeMenuBar&) = delete;
     ~NativeMenuBar();
 
-    GtkWidget* widget() const { return bar_; }
+    GtkWidget* widget() const { return bar_.get(); }
     // Activates the enabled item whose accelerator the key press spells; false when none does.
     bool activate_accelerator(const GdkEventKey& event) const;
 
@@ -38,7 +39,7 @@ private:
     NativeMenuBar() = default;
     GtkWidget* build_item(const MenuItem& item);
 
-    GtkWidget* bar_{nullptr};
+    GObjectRef<GtkWidget> bar_;
     std::shared_ptr<MenuActions> actions_;
     std::vector<Shortcut> shortcuts_;
 };

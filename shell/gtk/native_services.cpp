@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "shell/gtk/bridge_script.h"
+#include "shell/gtk/gobject_ref.h"
 
 namespace shell::gtk {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 using PathAnswer = Result<std::optional<std::string>>;
 
 struct ChooserRequest {
-    GtkFileChooserNative* chooser;
+    GObjectRef<GtkFileChooserNative> chooser;
     std::function<void(PathAnswer)> complete;
 };
 
@@ -18,13 +19,10 @@ void chooser_answered(GtkNativeDialog* dialog, gint response, gpointer data) {
     std::unique_ptr<ChooserRequest> request(static_cast<ChooserRequest*>(data));
     std::optional<std::string> path;
     if (response == GTK_RESPONSE_ACCEPT) {
-        if (char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-            path = chosen;
-            g_free(chosen);
-        }
+        if (const GCharsOwned chosen(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))); chosen)
+            path = chosen.get();
     }
     request->complete(std::move(path));
-    g_object_unref(request->chooser);
 }
 
 }  // namespace
@@ -37,28 +35,30 @@ void GtkNativeServices::attach(GtkWindow* parent, std::function<void(const std::
 Result<std::optional<std::string>> GtkNativeServices::pick_path(bool directory, bool multiple) {
     return calls_.run_and_wait<std::optional<std::string>>([this, directory, multiple](auto complete) {
         const auto action = directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-        GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        auto chooser = GObjectRef<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
             directory ? "Choose a Folder" : "Choose a File", parent_, action, directory ? "_Select" : "_Open",
-            "_Cancel");
+            "_Cancel"));
         // The answer is one path, so a multiple choice gives its first.
-        gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), multiple && !directory);
-        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-        auto* request = new ChooserRequest{chooser, std::move(complete)};
-        g_signal_connect(chooser, "response", G_CALLBACK(chooser_answered), request);
-        gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+        gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser.get()), multiple && !directory);
+        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser.get()), TRUE);
+        GtkNativeDialog* dialog = GTK_NATIVE_DIALOG(chooser.get());
+        // The request keeps the chooser alive until it answers.
+        auto* request = new ChooserRequest{std::move(chooser), std::move(complete)};
+        g_signal_connect(dialog, "response", G_CALLBACK(chooser_answered), request);
+        gtk_native_dialog_show(dialog);
     });
 }
 
 Result<void> GtkNativeServices::open_url(const std::string& url) {
     return calls_.run_and_wait<void>([this, url](auto complete) {
-        GError* error = nullptr;
-        if (gtk_show_uri_on_window(parent_, url.c_str(), GDK_CURRENT_TIME, &error)) {
+        GError* raw_error = nullptr;
+        const bool shown = gtk_show_uri_on_window(parent_, url.c_str(), GDK_CURRENT_TIME, &raw_error);
+        const GErrorOwned error(raw_error);
+        if (shown) {
             complete({});
             return;
         }
-        std::string message = "cannot open " + url + ": " + (error ? error->message : "no handler");
-        g_clear_error(&error);
-        complete(make_error(std::move(message)));
+        complete(make_error("cannot open " + url + ": " + (error ? error->message : "no handler")));
     });
 }
 

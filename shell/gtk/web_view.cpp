@@ -3,9 +3,13 @@
 #include <glib/gstdio.h>
 #include <libsoup/soup.h>
 
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -22,11 +26,9 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 
 GInputStream* stream_of(std::string body) {
     auto* owned = new std::string(std::move(body));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    g_bytes_unref(bytes);
-    return stream;
+    const GOwned<GBytes, g_bytes_unref> bytes(g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, owned));
+    return g_memory_input_stream_new_from_bytes(bytes.get());
 }
 
 // The engine shows a response's type to the page only when it is among the headers.
@@ -44,18 +46,34 @@ void respond(WebKitURISchemeRequest* request, int status, const std::string& con
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-std::string read_body(WebKitURISchemeRequest* request) {
-    auto stream = GObjectRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
+// The body's size where the stream can tell it (the engine hands the body over in memory).
+std::optional<std::size_t> body_size(GInputStream* stream) {
+    if (!G_IS_SEEKABLE(stream) || !g_seekable_can_seek(G_SEEKABLE(stream))) return std::nullopt;
+    auto* seekable = G_SEEKABLE(stream);
+    const goffset start = g_seekable_tell(seekable);
+    if (!g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) return std::nullopt;
+    const goffset end = g_seekable_tell(seekable);
+    if (!g_seekable_seek(seekable, start, G_SEEK_SET, nullptr, nullptr) || end < start) return std::nullopt;
+    return static_cast<std::size_t>(end - start);
+}
+
+// Read into one buffer of the body's size where it is known, so a large body is copied once.
+std::string read_body(GInputStream* stream, std::optional<std::size_t> size) {
     std::string body;
     if (!stream) return body;
+    if (size) body.reserve(*size);
     char chunk[64 * 1024];
     for (;;) {
-        const gssize read = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, nullptr);
+        const gssize read = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
         if (read <= 0) break;
         body.append(chunk, static_cast<std::size_t>(read));
     }
     return body;
 }
+
+// Bodies up to this size are read and parsed at once on the main thread; larger ones (a photo or
+// a long entry being written) on a worker, so that they never hold the window.
+constexpr std::size_t largest_body_read_in_place = std::size_t{256} * 1024;
 
 std::string header(WebKitURISchemeRequest* request, const char* name) {
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
@@ -71,10 +89,21 @@ bool is_asset_address(std::string_view uri) {
 std::string decoded_path(WebKitURISchemeRequest* request) {
     const char* raw = webkit_uri_scheme_request_get_path(request);
     if (!raw || !*raw) return "/";
-    char* decoded = g_uri_unescape_string(raw, nullptr);
-    std::string path = decoded ? decoded : raw;
-    g_free(decoded);
-    return path;
+    const GCharsOwned decoded(g_uri_unescape_string(raw, nullptr));
+    return decoded ? decoded.get() : raw;
+}
+
+// The three numbers of a version text such as "1.0.10"; what cannot be read stays 0.
+std::array<unsigned, 3> version_numbers(std::string_view version) {
+    std::array<unsigned, 3> numbers{};
+    for (auto& number : numbers) {
+        const auto [end, error] = std::from_chars(version.data(), version.data() + version.size(), number);
+        if (error != std::errc()) break;
+        version.remove_prefix(static_cast<std::size_t>(end - version.data()));
+        if (!version.starts_with('.')) break;
+        version.remove_prefix(1);
+    }
+    return numbers;
 }
 
 }  // namespace
@@ -82,9 +111,7 @@ std::string decoded_path(WebKitURISchemeRequest* request) {
 WebViewHost::WebViewHost(Application& app, MainThreadCalls& calls, std::string window_label)
     : app_(app), calls_(calls), window_label_(std::move(window_label)) {}
 
-WebViewHost::~WebViewHost() {
-    if (view_) g_object_unref(view_);
-}
+WebViewHost::~WebViewHost() = default;
 
 Result<std::unique_ptr<WebViewHost>> WebViewHost::create(Application& app, MainThreadCalls& calls,
                                                          std::string window_label,
@@ -98,7 +125,7 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(Application& app, MainT
 Result<void> WebViewHost::create_context(const AutomationOptions& automation) {
     const std::string& data_dir = app_.folders().data_dir;
     if (g_mkdir_with_parents(data_dir.c_str(), 0700) != 0)
-        return make_error("cannot create the web engine's data folder " + data_dir + ": " + std::strerror(errno));
+        return make_error("cannot create the web engine's data folder " + data_dir + ": " + std::generic_category().message(errno));
     const std::string cache_dir = data_dir + "/cache";
     auto manager = GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
@@ -127,45 +154,44 @@ Result<void> WebViewHost::create_context(const AutomationOptions& automation) {
 }
 
 void WebViewHost::trust_test_certificate(const AutomationOptions& automation) {
-    GError* error = nullptr;
-    GTlsCertificate* certificate = g_tls_certificate_new_from_file(automation.trusted_certificate_file.c_str(), &error);
+    GError* raw_error = nullptr;
+    const auto certificate = GObjectRef<GTlsCertificate>::adopt(
+        g_tls_certificate_new_from_file(automation.trusted_certificate_file.c_str(), &raw_error));
+    const GErrorOwned error(raw_error);
     if (!certificate) {
         // Only the tests that use the local server notice: their requests fail as untrusted.
         std::fprintf(stderr, "cannot load the test certificate %s: %s\n", automation.trusted_certificate_file.c_str(),
                      error ? error->message : "unknown error");
-        if (error) g_error_free(error);
         return;
     }
-    webkit_web_context_allow_tls_certificate_for_host(context_.get(), certificate,
+    webkit_web_context_allow_tls_certificate_for_host(context_.get(), certificate.get(),
                                                       automation.trusted_certificate_host.c_str());
-    g_object_unref(certificate);
 }
 
 void WebViewHost::create_view(bool controlled_by_automation) {
-    WebKitUserContentManager* scripts = webkit_user_content_manager_new();
+    const auto scripts = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     const std::string allowed_pages = std::string(kAssetOrigin) + "/*";
     const char* const allow_list[] = {allowed_pages.c_str(), nullptr};
     std::vector<std::string> sources{kBridgeScript};
     for (const auto& script : app_.page_scripts()) sources.push_back(script);
     for (const auto& source : sources) {
-        WebKitUserScript* script =
+        const GOwned<WebKitUserScript, webkit_user_script_unref> script(
             webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-        webkit_user_content_manager_add_script(scripts, script);
-        webkit_user_script_unref(script);
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
+        webkit_user_content_manager_add_script(scripts.get(), script.get());
     }
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
-                                         scripts, "is-controlled-by-automation", controlled_by_automation, nullptr));
-    g_object_unref(scripts);
-    g_object_ref_sink(view_);
+    // The view starts floating; the window takes a reference of its own when it packs it.
+    view_ = GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", scripts.get(),
+                     "is-controlled-by-automation", controlled_by_automation, nullptr))));
 
-    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
     // An automated run reads the page's console on the driver's output.
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, controlled_by_automation);
 
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebViewHost::decide_policy), this);
-    g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+    g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(&WebViewHost::decide_policy), this);
+    g_signal_connect(view_.get(), "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
                          auto* host = static_cast<WebViewHost*>(self);
                          if (host->close_requested_) host->close_requested_();
                      }),
@@ -175,15 +201,15 @@ void WebViewHost::create_view(bool controlled_by_automation) {
 void WebViewHost::load(const std::string& page) {
     std::string address = std::string(kAssetOrigin) + "/";
     address += page.starts_with('/') ? page.substr(1) : page;
-    webkit_web_view_load_uri(view_, address.c_str());
+    webkit_web_view_load_uri(view_.get(), address.c_str());
 }
 
 void WebViewHost::run_script(const std::string& script) {
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+    webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
 }
 
-void WebViewHost::run_editing_command(const char* command) { webkit_web_view_execute_editing_command(view_, command); }
+void WebViewHost::run_editing_command(const char* command) { webkit_web_view_execute_editing_command(view_.get(), command); }
 
 void WebViewHost::serve_asset(WebKitURISchemeRequest* request, gpointer self) {
     auto* host = static_cast<WebViewHost*>(self);
@@ -209,24 +235,59 @@ void WebViewHost::serve_command(WebKitURISchemeRequest* request, gpointer self) 
         respond(request, 405, "text/plain; charset=utf-8", "commands are sent with POST", cors);
         return;
     }
-    auto parsed = parse_command_request(webkit_uri_scheme_request_get_uri(request), header(request, "Content-Type"),
-                                        read_body(request), host->window_label_);
-    if (!parsed) {
-        respond(request, 400, "text/plain; charset=utf-8", parsed.error().message, cors);
+    auto pending = std::make_unique<PendingCommand>(PendingCommand{
+        .host = host,
+        .request = GObjectRef<WebKitURISchemeRequest>::retain(request),
+        .body = GObjectRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request)),
+        .uri = webkit_uri_scheme_request_get_uri(request),
+        .content_type = header(request, "Content-Type"),
+        .parsed = make_error("the request was not read"),
+    });
+    const auto size = pending->body ? body_size(pending->body.get()) : std::optional<std::size_t>(0);
+    if (size && *size <= largest_body_read_in_place) {
+        read_and_parse(*pending, size);
+        dispatch(std::move(pending));
         return;
     }
+    // The body is read and parsed on a worker of GLib's pool; the answer to the task comes back on
+    // the main loop, where commands are dispatched.
+    const auto task = GObjectRef<GTask>::adopt(g_task_new(
+        nullptr, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer) {
+            auto* parsed = static_cast<PendingCommand*>(g_task_get_task_data(G_TASK(result)));
+            dispatch(std::make_unique<PendingCommand>(std::move(*parsed)));
+        },
+        nullptr));
+    g_task_set_task_data(task.get(), pending.release(), [](gpointer data) { delete static_cast<PendingCommand*>(data); });
+    g_task_run_in_thread(task.get(), [](GTask* running, gpointer, gpointer data, GCancellable*) {
+        auto* command = static_cast<PendingCommand*>(data);
+        read_and_parse(*command, body_size(command->body.get()));
+        g_task_return_boolean(running, TRUE);
+    });
+}
 
-    // The answer may come from a worker thread; the engine wants it on the main thread.
-    g_object_ref(request);
-    auto pending = std::make_shared<WebKitURISchemeRequest*>(request);
-    MainThreadCalls& calls = host->calls_;
-    host->app_.dispatch(std::move(parsed.value()), [pending, &calls, cors](Result<CommandAnswer> answer) {
+void WebViewHost::read_and_parse(PendingCommand& command, std::optional<std::size_t> size) {
+    command.parsed = parse_command_request(command.uri, command.content_type, read_body(command.body.get(), size),
+                                           command.host->window_label_);
+    command.body.reset();
+}
+
+void WebViewHost::dispatch(std::unique_ptr<PendingCommand> command) {
+    const Headers cors{{"Access-Control-Allow-Origin", std::string(kAssetOrigin)}};
+    if (!command->parsed) {
+        respond(command->request.get(), 400, "text/plain; charset=utf-8", command->parsed.error().message, cors);
+        return;
+    }
+    // The answer may come from a worker thread; the engine wants it on the main thread. Whoever
+    // finishes first (the answer, or the loop ending) drops the request.
+    auto request = std::make_shared<GObjectRef<WebKitURISchemeRequest>>(std::move(command->request));
+    MainThreadCalls& calls = command->host->calls_;
+    command->host->app_.dispatch(std::move(command->parsed).value(), [request, &calls, cors](Result<CommandAnswer> answer) {
         auto encoded = std::make_shared<EncodedAnswer>(encode_answer(std::move(answer)));
-        auto finish = [pending, encoded, cors] {
-            WebKitURISchemeRequest* request = std::exchange(*pending, nullptr);
-            if (!request) return;
-            respond(request, encoded->status, encoded->content_type, std::move(encoded->body), cors);
-            g_object_unref(request);
+        auto finish = [request, encoded, cors] {
+            const auto finishing = std::move(*request);
+            if (!finishing) return;
+            respond(finishing.get(), encoded->status, encoded->content_type, std::move(encoded->body), cors);
         };
         if (calls.on_main_thread())
             finish();
@@ -252,15 +313,13 @@ gboolean WebViewHost::decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
 
 void WebViewHost::automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
     auto* host = static_cast<WebViewHost*>(self);
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, host->browser_name_.c_str());
-    unsigned major = 0, minor = 0, micro = 0;
-    std::sscanf(host->app_.context().identity.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
-    webkit_application_info_set_version(info, major, minor, micro);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    const GOwned<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), host->browser_name_.c_str());
+    const auto [major, minor, micro] = version_numbers(host->app_.context().identity.version);
+    webkit_application_info_set_version(info.get(), major, minor, micro);
+    webkit_automation_session_set_application_info(session, info.get());
     g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) {
-                         return static_cast<WebViewHost*>(self)->view_;
+                         return static_cast<WebViewHost*>(self)->view_.get();
                      }),
                      host);
 }

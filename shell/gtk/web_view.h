@@ -5,7 +5,9 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "shell/core/shell.h"
@@ -31,8 +33,8 @@ public:
     WebViewHost& operator=(const WebViewHost&) = delete;
     ~WebViewHost();
 
-    GtkWidget* widget() const { return GTK_WIDGET(view_); }
-    WebKitWebView* view() const { return view_; }
+    GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
+    WebKitWebView* view() const { return view_.get(); }
 
     // `page` is relative to the asset origin ("index.html").
     void load(const std::string& page);
@@ -50,6 +52,19 @@ private:
 
     static void serve_asset(WebKitURISchemeRequest* request, gpointer self);
     static void serve_command(WebKitURISchemeRequest* request, gpointer self);
+    // A command request between its arrival and its dispatch.
+    struct PendingCommand {
+        WebViewHost* host;
+        GObjectRef<WebKitURISchemeRequest> request;
+        GObjectRef<GInputStream> body;
+        std::string uri;
+        std::string content_type;
+        Result<CommandRequest> parsed;
+    };
+    // Any thread: reads the body (of `size` bytes where known) and parses the request.
+    static void read_and_parse(PendingCommand& command, std::optional<std::size_t> size);
+    // Main thread: answers a request that could not be read, or hands it to the application.
+    static void dispatch(std::unique_ptr<PendingCommand> command);
     static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                   gpointer self);
     static void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
@@ -59,7 +74,7 @@ private:
     std::string window_label_;
     std::string browser_name_;
     GObjectRef<WebKitWebContext> context_;
-    WebKitWebView* view_{nullptr};  // owned by the window once packed; referenced here as well
+    GObjectRef<WebKitWebView> view_;  // the window holds a reference of its own once it packs the view
     std::function<void()> close_requested_;
 };
 
