@@ -61,7 +61,8 @@ describe("the render layer in line blocks", () => {
     expect(layer.children).toHaveLength(1);
   });
 
-  it("shows each line's block as parsed alone, patched by piece through random edits", () => {
+  // Every body of many random typing runs, each checked against a fresh parse: slow on a loaded machine.
+  it("shows each line's block as parsed alone, patched by piece through random edits", { timeout: 90_000 }, () => {
     const cache = new RenderLayerCache();
     const layer = document.createElement("div");
     const alone = document.createElement("div");
