@@ -51,6 +51,16 @@ const noteRef: TokenizerExtension & RendererExtension = {
 const NOTE_DEF_LINE_RE = /^\[\^[^\]\n]+\]:[^\n]*(?:\n+|$)/;
 const NOTE_DEF_AFTER_LINE_BREAK_RE = /\n\[\^[^\]\n]+\]:/;
 
+// The line break before the first definition line that could end the block at the start of `src`,
+// or -1. A paragraph never runs past a blank line, so the search stops at the first one: searching
+// the whole rest of the entry at every block made an entry of many paragraphs cost the square of
+// its length.
+function definitionBreak(src: string): number {
+  const blank = src.indexOf("\n\n");
+  const match = NOTE_DEF_AFTER_LINE_BREAK_RE.exec(blank < 0 ? src : src.slice(0, blank + 1));
+  return match ? match.index : -1;
+}
+
 // A definition is a whole line. Its start hint cuts the paragraph above it, so the hint may only
 // point at a line start: a hint at a "[^" inside a line would cut the paragraph there, and the
 // rest of that line would then be read as a definition and vanish from the page.
@@ -58,8 +68,8 @@ const noteDef: TokenizerExtension & RendererExtension = {
   name: "noteDef",
   level: "block",
   start(src) {
-    const match = NOTE_DEF_AFTER_LINE_BREAK_RE.exec(src);
-    return match ? match.index + 1 : undefined;
+    const at = definitionBreak(src);
+    return at >= 0 ? at + 1 : undefined;
   },
   tokenizer(src) {
     const match = NOTE_DEF_LINE_RE.exec(src);
@@ -73,8 +83,8 @@ const noteDef: TokenizerExtension & RendererExtension = {
 
 // A definition line ends the block above it, also for the setext rule below.
 function beforeDefinition(src: string): string {
-  const match = NOTE_DEF_AFTER_LINE_BREAK_RE.exec(src);
-  return match ? src.slice(0, match.index + 1) : src;
+  const at = definitionBreak(src);
+  return at >= 0 ? src.slice(0, at + 1) : src;
 }
 
 // Only "=" underlines make headings: a line of dashes under text is a thematic break (three or
