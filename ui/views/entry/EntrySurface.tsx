@@ -23,7 +23,6 @@ import {
   namePendingPhotos,
   photoObjectUrl,
   referencedPhotos,
-  removeImageRefs,
   resolveImageTargets,
   type PendingPhoto,
 } from "../../journal/photos";
@@ -31,8 +30,10 @@ import { deleteReplays } from "../../journal/replayFiles";
 import { renderEntryHtml } from "../../reading/markdownRenderer";
 import { NotePeek, useNotePeek } from "../../reading/NotePeek";
 import { renderInlineNotes, renderTraditionalFootnotes } from "../../reading/noteRendering";
-import { MoreActionsMenu } from "../write/MoreActionsMenu";
-import { PhotoDrawer } from "../write/PhotoDrawer";
+import { DRAG_REGION } from "../editing/dragRegion";
+import { MoreActionsMenu } from "../editing/MoreActionsMenu";
+import { PhotoDrawer } from "../editing/PhotoDrawer";
+import { withoutPhotoReferences } from "../editing/photoReferences";
 import { inEntrySaveTurn, useAutosave } from "../write/useAutosave";
 import { editorCommands, useViewCommands } from "../editing/useViewCommands";
 import { deleteEntry, entryFilePlace, saveEntry, withoutWritten, withWrittenPhotos } from "./entryFiles";
@@ -49,7 +50,6 @@ export interface EntrySurfaceProps extends EntryViewProps {
 
 type Question = "idle" | "confirm";
 
-const DRAG_REGION = { "data-drag-region": "" };
 const FALLBACK_LINE_HEIGHT = 37;
 function selectionIsEmpty(): boolean {
   const selection = window.getSelection();
@@ -333,12 +333,7 @@ export function EntrySurface(props: EntrySurfaceProps) {
     fileInputRef.current?.click();
   }, []);
 
-  const withoutRefsTo = (name: string) => {
-    const body = entryRef.current.body;
-    const next = removeImageRefs(body, name);
-    if (next !== body) bindRef.current?.onInput(next, 0, 0, "deletePhotoRef");
-    return next;
-  };
+  const withoutRefsTo = (name: string) => withoutPhotoReferences(entryRef.current.body, name, bindRef.current);
 
   const removePending = (photo: PendingPhoto) => {
     updatePending((current) => current.filter((item) => item !== photo));

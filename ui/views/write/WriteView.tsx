@@ -19,14 +19,15 @@ import {
   photoObjectUrl,
   readExifDate,
   referencedPhotos,
-  removeImageRefs,
   writePendingPhotos,
   type PendingPhoto,
 } from "../../journal/photos";
 import { editorCommands, useViewCommands } from "../editing/useViewCommands";
+import { DRAG_REGION } from "../editing/dragRegion";
+import { MoreActionsMenu } from "../editing/MoreActionsMenu";
+import { PhotoDrawer } from "../editing/PhotoDrawer";
+import { withoutPhotoReferences } from "../editing/photoReferences";
 import { draftHasContent } from "./draftState";
-import { MoreActionsMenu } from "./MoreActionsMenu";
-import { PhotoDrawer } from "./PhotoDrawer";
 import { AUTOSAVE_DELAY_MS, ensureJournalFolder, inEntrySaveTurn, useAutosave } from "./useAutosave";
 import { useWriteChrome } from "./useWriteChrome";
 
@@ -48,9 +49,6 @@ export interface WriteViewProps {
   /** An autosave failed with this message; the draft stays in the editor. */
   onSaveFailed?: (message: string) => void;
 }
-
-// The marker the window shell looks for on headers that stand in for a title bar.
-const DRAG_REGION = { "data-drag-region": "" };
 
 const NOTHING_PLACED: ReadonlySet<string> = new Set();
 
@@ -220,12 +218,8 @@ export function WriteView(props: WriteViewProps) {
     });
   }, []);
 
-  const withoutReferences = (name: string) => {
-    const current = latest.current.props.draft;
-    const body = removeImageRefs(current.body, name);
-    if (body !== current.body) replayRef.current.onInput(body, 0, 0, "deletePhotoRef");
-    return body;
-  };
+  const withoutReferences = (name: string) =>
+    withoutPhotoReferences(latest.current.props.draft.body, name, replayRef.current);
 
   const removePending = (photo: PendingPhoto) => {
     const now = latest.current.props;
