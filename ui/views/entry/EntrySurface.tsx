@@ -33,6 +33,7 @@ import { renderInlineNotes, renderTraditionalFootnotes } from "../../reading/not
 import { DRAG_REGION } from "../editing/dragRegion";
 import { MoreActionsMenu } from "../editing/MoreActionsMenu";
 import { PhotoDrawer } from "../editing/PhotoDrawer";
+import { PhotoMenuItems } from "../editing/PhotoMenuItems";
 import { withoutPhotoReferences } from "../editing/photoReferences";
 import { inEntrySaveTurn, useAutosave } from "../write/useAutosave";
 import { editorCommands, useViewCommands } from "../editing/useViewCommands";
@@ -634,21 +635,15 @@ export function EntrySurface(props: EntrySurfaceProps) {
   const menuItems = (
     <>
       {editing && (
-        <button type="button" role="menuitem" onClick={openChooser}>
-          Add photos…
-        </button>
-      )}
-      {editing && photoCount > 0 && (
-        <button
-          type="button"
-          role="menuitem"
-          onClick={() => {
+        <PhotoMenuItems
+          photoCount={photoCount}
+          drawerOpen={drawerOpen}
+          onAddPhotos={openChooser}
+          onToggleDrawer={() => {
             setMenuOpen(false);
             setDrawerOpen((open) => !open);
           }}
-        >
-          {drawerOpen ? "Hide photos" : `Photos (${photoCount})`}
-        </button>
+        />
       )}
       {hasReplays && (
         <button

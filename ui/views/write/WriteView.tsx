@@ -26,6 +26,7 @@ import { editorCommands, useViewCommands } from "../editing/useViewCommands";
 import { DRAG_REGION } from "../editing/dragRegion";
 import { MoreActionsMenu } from "../editing/MoreActionsMenu";
 import { PhotoDrawer } from "../editing/PhotoDrawer";
+import { PhotoMenuItems } from "../editing/PhotoMenuItems";
 import { withoutPhotoReferences } from "../editing/photoReferences";
 import { draftHasContent } from "./draftState";
 import { AUTOSAVE_DELAY_MS, ensureJournalFolder, inEntrySaveTurn, useAutosave } from "./useAutosave";
@@ -360,21 +361,15 @@ export function WriteView(props: WriteViewProps) {
             </span>
           )}
           <MoreActionsMenu open={menuOpen} onToggle={() => setMenuOpen((open) => !open)} onClose={() => setMenuOpen(false)}>
-            <button type="button" role="menuitem" onClick={openFileChooser}>
-              Add photos…
-            </button>
-            {hasPhotos && (
-              <button
-                type="button"
-                role="menuitem"
-                onClick={() => {
-                  setMenuOpen(false);
-                  setDrawerOpen((open) => !open);
-                }}
-              >
-                {drawerOpen ? "Hide photos" : `Photos (${photoCount})`}
-              </button>
-            )}
+            <PhotoMenuItems
+              photoCount={photoCount}
+              drawerOpen={drawerOpen}
+              onAddPhotos={openFileChooser}
+              onToggleDrawer={() => {
+                setMenuOpen(false);
+                setDrawerOpen((open) => !open);
+              }}
+            />
             <div className="entry-view__menu-note">ctrl+V pastes photos at the caret</div>
           </MoreActionsMenu>
         </div>
