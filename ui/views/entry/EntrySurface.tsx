@@ -24,7 +24,6 @@ import {
   namePendingPhotos,
   readablePhotoUrls,
   referencedPhotos,
-  removeImageRefs,
   resolveImageTargets,
   type PendingPhoto,
 } from "../../journal/photos";
@@ -32,8 +31,11 @@ import { deleteReplays } from "../../journal/replayFiles";
 import { renderEntryHtml } from "../../reading/markdownRenderer";
 import { NotePeek, useNotePeek } from "../../reading/NotePeek";
 import { renderInlineNotes, renderTraditionalFootnotes } from "../../reading/noteRendering";
-import { MoreActionsMenu } from "../write/MoreActionsMenu";
-import { PhotoDrawer } from "../write/PhotoDrawer";
+import { DRAG_REGION } from "../editing/dragRegion";
+import { MoreActionsMenu } from "../editing/MoreActionsMenu";
+import { PhotoDrawer } from "../editing/PhotoDrawer";
+import { PhotoMenuItems } from "../editing/PhotoMenuItems";
+import { withoutPhotoReferences } from "../editing/photoReferences";
 import { inEntrySaveTurn, useAutosave } from "../write/useAutosave";
 import { editorCommands, useViewCommands } from "../editing/useViewCommands";
 import { entryDateTimeLabel } from "./entryDates";
@@ -51,7 +53,6 @@ export interface EntrySurfaceProps extends EntryViewProps {
 
 type Question = "idle" | "confirm";
 
-const DRAG_REGION = { "data-drag-region": "" };
 const FALLBACK_LINE_HEIGHT = 37;
 function selectionIsEmpty(): boolean {
   const selection = window.getSelection();
@@ -334,12 +335,7 @@ export function EntrySurface(props: EntrySurfaceProps) {
     fileInputRef.current?.click();
   }, []);
 
-  const withoutRefsTo = (name: string) => {
-    const body = entryRef.current.body;
-    const next = removeImageRefs(body, name);
-    if (next !== body) bindRef.current?.onInput(next, 0, 0, "deletePhotoRef");
-    return next;
-  };
+  const withoutRefsTo = (name: string) => withoutPhotoReferences(entryRef.current.body, name, bindRef.current);
 
   const removePending = (photo: PendingPhoto) => {
     updatePending((current) => current.filter((item) => item !== photo));
@@ -649,21 +645,15 @@ export function EntrySurface(props: EntrySurfaceProps) {
   const menuItems = (
     <>
       {editing && (
-        <button type="button" role="menuitem" onClick={openChooser}>
-          Add photos…
-        </button>
-      )}
-      {editing && photoCount > 0 && (
-        <button
-          type="button"
-          role="menuitem"
-          onClick={() => {
+        <PhotoMenuItems
+          photoCount={photoCount}
+          drawerOpen={drawerOpen}
+          onAddPhotos={openChooser}
+          onToggleDrawer={() => {
             setMenuOpen(false);
             setDrawerOpen((open) => !open);
           }}
-        >
-          {drawerOpen ? "Hide photos" : `Photos (${photoCount})`}
-        </button>
+        />
       )}
       {hasReplays && (
         <button

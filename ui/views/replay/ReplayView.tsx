@@ -35,6 +35,7 @@ import {
   type PlaybackSettings,
   type ReplayFrame,
 } from "./replayPlayer";
+import { DRAG_REGION } from "../editing/dragRegion";
 import { patchMeasureLayer } from "./measureLayer";
 import { formatReplayDate, sessionLabel } from "./replayLabels";
 import { readSavedBody } from "./savedText";
@@ -70,7 +71,6 @@ export const NO_REPLAY_TEXT = "No replay was recorded for this entry.";
 export const NO_LOADABLE_REPLAY_TEXT = "No replay for this entry could be loaded.";
 
 const ICON = { size: 16, strokeWidth: 1.75 } as const;
-const DRAG_REGION = { "data-drag-region": "" };
 
 async function loadTimeline(
   root: DirHandle,

@@ -19,14 +19,16 @@ import {
   photoObjectUrl,
   readExifDate,
   referencedPhotos,
-  removeImageRefs,
   writePendingPhotos,
   type PendingPhoto,
 } from "../../journal/photos";
 import { editorCommands, useViewCommands } from "../editing/useViewCommands";
+import { DRAG_REGION } from "../editing/dragRegion";
+import { MoreActionsMenu } from "../editing/MoreActionsMenu";
+import { PhotoDrawer } from "../editing/PhotoDrawer";
+import { PhotoMenuItems } from "../editing/PhotoMenuItems";
+import { withoutPhotoReferences } from "../editing/photoReferences";
 import { draftHasContent } from "./draftState";
-import { MoreActionsMenu } from "./MoreActionsMenu";
-import { PhotoDrawer } from "./PhotoDrawer";
 import { AUTOSAVE_DELAY_MS, ensureJournalFolder, inEntrySaveTurn, useAutosave } from "./useAutosave";
 import { useWriteChrome } from "./useWriteChrome";
 
@@ -48,9 +50,6 @@ export interface WriteViewProps {
   /** An autosave failed with this message; the draft stays in the editor. */
   onSaveFailed?: (message: string) => void;
 }
-
-// The marker the window shell looks for on headers that stand in for a title bar.
-const DRAG_REGION = { "data-drag-region": "" };
 
 const NOTHING_PLACED: ReadonlySet<string> = new Set();
 
@@ -220,12 +219,8 @@ export function WriteView(props: WriteViewProps) {
     });
   }, []);
 
-  const withoutReferences = (name: string) => {
-    const current = latest.current.props.draft;
-    const body = removeImageRefs(current.body, name);
-    if (body !== current.body) replayRef.current.onInput(body, 0, 0, "deletePhotoRef");
-    return body;
-  };
+  const withoutReferences = (name: string) =>
+    withoutPhotoReferences(latest.current.props.draft.body, name, replayRef.current);
 
   const removePending = (photo: PendingPhoto) => {
     const now = latest.current.props;
@@ -366,21 +361,15 @@ export function WriteView(props: WriteViewProps) {
             </span>
           )}
           <MoreActionsMenu open={menuOpen} onToggle={() => setMenuOpen((open) => !open)} onClose={() => setMenuOpen(false)}>
-            <button type="button" role="menuitem" onClick={openFileChooser}>
-              Add photos…
-            </button>
-            {hasPhotos && (
-              <button
-                type="button"
-                role="menuitem"
-                onClick={() => {
-                  setMenuOpen(false);
-                  setDrawerOpen((open) => !open);
-                }}
-              >
-                {drawerOpen ? "Hide photos" : `Photos (${photoCount})`}
-              </button>
-            )}
+            <PhotoMenuItems
+              photoCount={photoCount}
+              drawerOpen={drawerOpen}
+              onAddPhotos={openFileChooser}
+              onToggleDrawer={() => {
+                setMenuOpen(false);
+                setDrawerOpen((open) => !open);
+              }}
+            />
             <div className="entry-view__menu-note">ctrl+V pastes photos at the caret</div>
           </MoreActionsMenu>
         </div>
