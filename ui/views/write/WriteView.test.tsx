@@ -100,7 +100,8 @@ it("saves the typed draft as front matter plus body with its index record, and s
   // What the user erased must not stay in the journal.
   w.setText("   ");
   await settled(async () => expect(parseEntry(await w.readEntry()).body).toBe(""));
-  expect((await readIndex(root))[0].preview).toBe("");
+  // The index is written after the entry file.
+  await settled(async () => expect((await readIndex(root))[0].preview).toBe(""));
 });
 
 it("Done on a blank draft writes nothing and hands back; Done on text saves first", async () => {
