@@ -1,11 +1,12 @@
 // How one sentence came to be typed: out of a recorded session, the frames of the sentence's own
 // stretch of text from its first keystroke to the moment it first stood complete, and a shortened
 // form of them that plays in a few seconds.
-import { containsFolded, findFoldedRange, type TextSpan } from "../journal/foldMap";
+import { containsFolded, type TextSpan } from "../journal/foldMap";
 import { listReplayFiles, readReplayFile, type EntryFileRef } from "../journal/replayFiles";
 import type { DirHandle } from "../host/storage";
 import { ReplayBuffer } from "./replayBuffer";
-import { firstOpContaining, parseReplaySession, type ReplayOp, type ReplaySession } from "./replayModel";
+import { foundRange } from "./sentenceSearch";
+import { firstStateContaining, parseReplaySession, type ReplayOp, type ReplaySession } from "./replayModel";
 
 export interface TypingFrame {
   text: string;
@@ -74,12 +75,10 @@ function mappedBack(op: ReplayOp, span: TextSpan): TextSpan {
 export function extractTypingScript(session: ReplaySession, sentence: string, deadline = Infinity): TypingScript | null {
   const s = sentence.trim();
   if (s === "" || containsFolded(session.meta.initialText, s)) return null;
-  const r = firstOpContaining(session, s, deadline);
-  if (r < 0) return null;
-
-  const atR = new ReplayBuffer(session.meta.initialText);
-  for (let k = 0; k <= r; k++) atR.apply(session.ops[k]);
-  const found = findFoldedRange(atR.toString(), s);
+  const first = firstStateContaining(session, s, deadline);
+  if (!first) return null;
+  const { op: r, text: atR } = first;
+  const found = foundRange(first, s);
   if (!found) return null;
   const finalText = atR.slice(found.a, found.b);
 

@@ -1,0 +1,230 @@
+// A stretch of a replay's text whose fold, read alone, is the whole text's fold there, and the
+// search for a sentence within one around a change.
+import { foldWalk, type FoldMap } from "../journal/foldMap";
+import { lowerBound, type ReplayBuffer } from "./replayBuffer";
+
+// The fold reads Markdown a line at a time and, within a line, from one blank to the next, save for
+// the bracketed forms ("[^id]", "[text](target)", "![alt](target)") whose closing marks it looks for
+// further on, and the note definitions it skips to the line's end. So where no bracketed form
+// reaches into a stretch of the text, the fold of that stretch alone is the fold of the whole
+// text there, and a change can only have made the sentence appear within a stretch around it that
+// holds as much folded text as the sentence on each side. Folding that stretch spares folding the
+// whole body after every keystroke.
+
+export const TAB = 0x09;
+const LINE_FEED = 0x0a;
+const CARRIAGE_RETURN = 0x0d;
+export const SPACE = 0x20;
+const BACKSLASH = 0x5c;
+const GREATER_THAN = 0x3e;
+const HASH = 0x23;
+const DASH = 0x2d;
+const STAR = 0x2a;
+const PLUS = 0x2b;
+const DOT = 0x2e;
+
+function isBlank(code: number): boolean {
+  return code === SPACE || code === TAB || code === CARRIAGE_RETURN;
+}
+
+export function isDigit(code: number): boolean {
+  return code >= 0x30 && code <= 0x39;
+}
+
+// The marks that may open a line prefix: ">", "#", "-", "*", "+" and "[" (and, cautiously, the
+// text's end).
+function opensLinePrefix(code: number): boolean {
+  return code < 0 || code === 0x3e || code === 0x23 || code === 0x2d || code === 0x2a || code === 0x2b || code === 0x5b;
+}
+
+// The marks whose step may take the blank after them: a backslash and the ends of line prefixes
+// (and, cautiously, the text's start).
+function takesBlankAfter(code: number): boolean {
+  return code < 0 || code === BACKSLASH || code === 0x3e || code === 0x23 || code === 0x2d || code === 0x2a || code === 0x2b || code === 0x2e;
+}
+
+// A point where the fold of the whole text takes a fresh step with nothing pending: the text's
+// start, a line start, or a blank that no escape takes and after which no line prefix can begin.
+function isStretchStart(text: ReplayBuffer, p: number): boolean {
+  if (p <= 0) return true;
+  const before = text.codeAt(p - 1);
+  if (before === LINE_FEED) return true;
+  if (!isBlank(before) || text.codeAt(p - 2) === BACKSLASH) return false;
+  const code = text.codeAt(p);
+  return !opensLinePrefix(code) && !isDigit(code);
+}
+
+// A point the fold of the whole text reaches without having read past it: the text's end, or a
+// blank or line feed not taken by an escape or a line prefix before it.
+function isStretchEnd(text: ReplayBuffer, q: number): boolean {
+  if (q >= text.length) return true;
+  const code = text.codeAt(q);
+  if (!isBlank(code) && code !== LINE_FEED) return false;
+  return !takesBlankAfter(text.codeAt(q - 1));
+}
+
+// A bracketed form opened at the last `open` mark before `at` whose closing mark (the first `close`
+// after it) lies at or after `at`, so that the form may reach across `at`: its two marks, or null.
+function formAcross(text: ReplayBuffer, open: string, close: string, at: number): [number, number] | null {
+  const opened = text.lastBefore(open, at);
+  if (opened < 0) return null;
+  const closed = text.firstAfter(close, opened);
+  return closed >= at ? [opened, closed] : null;
+}
+
+/**
+ * Where the prefix of the line that starts at `start` ends (its quote marks, heading marks and list
+ * marker, read as the fold reads them, a note definition's "[^" aside), and the furthest offset
+ * that reading it looks at.
+ */
+export function linePrefix(text: ReplayBuffer, start: number): { end: number; reach: number } {
+  let c = start;
+  while (text.codeAt(c) === GREATER_THAN) {
+    c++;
+    if (text.codeAt(c) === SPACE) c++;
+  }
+  const afterQuotes = c;
+  let hashes = 0;
+  while (hashes < 6 && text.codeAt(c + hashes) === HASH) hashes++;
+  if (hashes > 0 && (text.codeAt(c + hashes) === SPACE || text.codeAt(c + hashes) === TAB)) c += hashes + 1;
+  let d = c;
+  const mark = text.codeAt(c);
+  if ((mark === DASH || mark === STAR || mark === PLUS) && text.codeAt(c + 1) === SPACE) {
+    c += 2;
+  } else {
+    while (isDigit(text.codeAt(d))) d++;
+    if (d > c && text.codeAt(d) === DOT && text.codeAt(d + 1) === SPACE) c = d + 2;
+  }
+  return { end: c, reach: Math.max(afterQuotes + 7, c + 3, d + 3) };
+}
+
+// The "[" of a note definition line that began before p and may still be running at p, or -1: the
+// last "[" before p, a "[^" where its line's prefix ends, with no line end between it and p.
+function definitionInto(text: ReplayBuffer, p: number): number {
+  const square = text.lastBefore("[", p);
+  if (square < 0 || text.charAt(square + 1) !== "^") return -1;
+  const lineStart = text.lastBefore("\n", p) + 1;
+  return lineStart <= square && linePrefix(text, lineStart).end === square ? square : -1;
+}
+
+/**
+ * The stretch [p, q) around [from, to), widened until no bracketed form reaches across either end:
+ * the fold of such a stretch alone is the whole text's fold there.
+ */
+function closedStretch(text: ReplayBuffer, from: number, to: number): [number, number] {
+  let p = from;
+  let q = to;
+  for (;;) {
+    while (!isStretchStart(text, p)) p--;
+    while (!isStretchEnd(text, q)) q++;
+    const square = formAcross(text, "[", "]", p);
+    const round = formAcross(text, "(", ")", p);
+    const definition = definitionInto(text, p);
+    if (square || round || definition >= 0) {
+      p = Math.min(square?.[0] ?? p, round?.[0] ?? p, definition >= 0 ? definition : p);
+      continue;
+    }
+    const squareEnd = formAcross(text, "[", "]", q);
+    const roundEnd = formAcross(text, "(", ")", q);
+    if (squareEnd || roundEnd) {
+      q = Math.max(squareEnd?.[1] ?? q, roundEnd?.[1] ?? q) + 1;
+      continue;
+    }
+    return [p, q];
+  }
+}
+
+/**
+ * The whole text's fold before a line start at which no bracketed form reaches across: its last
+ * characters, as many as a sentence needs before it. The fold there depends only on the text before
+ * that start, so it holds while no change reaches back to it, and a search around a later change
+ * need not fold back again through a long run that shows nothing (note definitions, blank lines, a
+ * long link's target) to find the text before the sentence.
+ */
+export class FoldContext {
+  private start = -1;
+  private tail = "";
+  /** Whether `tail` is the whole fold before `start`, shorter than a sentence needs. */
+  private whole = false;
+
+  /** A change was made at `at`. */
+  changedAt(at: number): void {
+    if (at <= this.start) this.start = -1;
+  }
+
+  /** The line start, at or before `from`, where a stretch may begin with the fold before it known; 0 for none. */
+  startFor(text: ReplayBuffer, from: number): number {
+    const start = this.start;
+    if (start <= 0 || start > from) return 0;
+    const clean = !formAcross(text, "[", "]", start) && !formAcross(text, "(", ")", start);
+    return clean ? start : 0;
+  }
+
+  /** What is known of the fold before a stretch's start p: all of it at the text's start. */
+  before(p: number): { tail: string; whole: boolean } {
+    if (p <= 0) return { tail: "", whole: true };
+    return p === this.start ? { tail: this.tail, whole: this.whole } : { tail: "", whole: false };
+  }
+
+  /** The fold before a line start, `whole` when it is all of it, else at least `need` characters. */
+  keep(start: number, folded: string, whole: boolean, need: number): void {
+    if (!whole && folded.length < need) return;
+    this.start = start;
+    this.whole = whole && folded.length < need;
+    this.tail = folded.slice(-need);
+  }
+}
+
+/**
+ * Whether the folded sentence `folded` stands in the fold of the text around [start, end): a change there
+ * that wrote and took away no bracket, or, with `end` at the text's end, any change after which
+ * the fold before `start` reads as it did.
+ */
+export function appearedNear(text: ReplayBuffer, folded: string, start: number, end: number, context: FoldContext): boolean {
+  const need = folded.length + 1;
+  const from = Math.floor(start);
+  const to = Math.ceil(end);
+  let known = context.startFor(text, from);
+  const lineStart = text.lastBefore("\n", from) + 1;
+  // Each wider stretch starts its walk for a start and an end beyond the last one's, so that a long
+  // run without a blank is walked once rather than at every widening.
+  let p = from;
+  let q = to;
+  for (let reach = Math.max(need, 32); ; reach *= 2) {
+    const seed = Math.max(known, Math.min(from - reach, p - 1));
+    [p, q] = closedStretch(text, Math.max(0, seed), Math.min(text.length, Math.max(to + reach, q + 1)));
+    const marks = lineStart > p && lineStart <= from ? [lineStart - p] : [];
+    const { fold, reached } = foldWalk(text.slice(p, q), marks);
+    const { tail, whole } = context.before(p);
+    const joint = tail !== "" && fold.text !== "" ? " " : "";
+    const left = tail.length + joint.length + lowerBound(fold.map, from - p);
+    const right = fold.map.length - lowerBound(fold.map, to - p);
+    if (!(whole || left >= need)) {
+      // Too little shows between the known start and the change: the stretch reaches back past it.
+      if (p <= known) known = 0;
+      continue;
+    }
+    if (q !== text.length && right < need) continue;
+    if (marks.length > 0 && reached[0] >= 0) {
+      const cut = fold.text.slice(0, reached[0]);
+      context.keep(lineStart, tail !== "" && cut !== "" ? `${tail} ${cut}` : tail + cut, whole, need);
+    }
+    return `${tail}${joint}${fold.text}`.includes(folded);
+  }
+}
+
+/**
+ * The whole text's fold from a point with at least `need` folded characters before `start` (or
+ * from the text's start) to the text's end, its offsets those of the whole text.
+ */
+export function foldToEnd(text: ReplayBuffer, start: number, need: number): FoldMap {
+  const from = Math.floor(start);
+  let p = from;
+  for (let reach = Math.max(need, 32); ; reach *= 2) {
+    [p] = closedStretch(text, Math.max(0, Math.min(from - reach, p - 1)), text.length);
+    const fold = foldWalk(text.slice(p), []).fold;
+    if (p === 0 || lowerBound(fold.map, from - p) >= need) {
+      return { text: fold.text, map: p === 0 ? fold.map : fold.map.map((offset) => offset + p) };
+    }
+  }
+}
