@@ -125,6 +125,17 @@ export class ReplayBuffer {
     this.caret = op.type === "delete" ? pos : pos + op.text.length;
   }
 
+  /** Takes back `op`, the last operation applied, given the text it took away. */
+  undo(op: AppliedOp, removed: string): void {
+    this.touched = 0;
+    if (op.type !== "insert" && op.type !== "delete" && op.type !== "replace" && op.type !== "composition") return;
+    const inserted = op.type === "delete" ? 0 : op.text.length;
+    const cut = Math.trunc(Math.min(op.pos, this.length - inserted + removed.length));
+    this.moveGap(cut);
+    this.removeAfterGap(inserted);
+    this.insertAtGap(removed);
+  }
+
   private moveGap(to: number): void {
     if (to === this.gapStart) return;
     const length = this.length;

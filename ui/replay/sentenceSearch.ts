@@ -160,6 +160,8 @@ export interface SentenceFound {
   text: ReplayBuffer;
   /** Where the text before the operation and after it first read differently: the sentence ends at or after it. */
   floor: number;
+  /** The text each operation up to `op` took away, by the operation's index, where it took any. */
+  removed: Map<number, string>;
 }
 
 /**
@@ -181,6 +183,7 @@ export function searchSession(
   const brackets = text.bitOf("[") | closeSquareBit | text.bitOf("(") | closeRoundBit;
   const prefixes = new PrefixReaches();
   const context = new FoldContext();
+  const removed = new Map<number, string>();
   for (let k = 0; k < ops.length; k++) {
     if (k % 256 === 255 && performance.now() > deadline) return null;
     const op = ops[k];
@@ -188,7 +191,11 @@ export function searchSession(
     const pos = Math.min(op.pos, text.length);
     const at = Math.trunc(pos);
     const end = op.type === "delete" ? pos : pos + op.text.length;
-    if (op.type !== "insert") needs.change(text.removedBy(op), -1);
+    if (op.type !== "insert") {
+      const taken = text.removedBy(op);
+      needs.change(taken, -1);
+      if (taken !== "") removed.set(k, taken);
+    }
     if (op.type !== "delete") needs.change(op.text, 1);
     text.apply(op);
     prefixes.changedAt(at);
@@ -210,14 +217,14 @@ export function searchSession(
     }
     // A literal appearance overlaps what the operation changed.
     if (text.slice(Math.max(0, pos - reach), end + reach).includes(probe.sentence)) {
-      return { op: k, text, floor: Math.min(floor, prefixFloor()) };
+      return { op: k, text, floor: Math.min(floor, prefixFloor()), removed };
     }
     if (probe.folded === "") continue;
     // A bracket written or taken away changes how the fold reads the text after it, up to its end.
     const appeared = bracketed
       ? appearedNear(text, probe.folded, Math.max(0, floor), text.length, context)
       : appearedNear(text, probe.folded, pos, end, context);
-    if (appeared) return { op: k, text, floor: Math.min(floor, prefixFloor()) };
+    if (appeared) return { op: k, text, floor: Math.min(floor, prefixFloor()), removed };
   }
   return null;
 }
