@@ -22,6 +22,7 @@ const DASH = 0x2d;
 const STAR = 0x2a;
 const PLUS = 0x2b;
 const DOT = 0x2e;
+const LOWER_H = 0x68;
 
 function isBlank(code: number): boolean {
   return code === SPACE || code === TAB || code === CARRIAGE_RETURN;
@@ -98,13 +99,89 @@ export function linePrefix(text: ReplayBuffer, start: number): { end: number; re
   return { end: c, reach: Math.max(afterQuotes + 7, c + 3, d + 3) };
 }
 
-// The "[" of a note definition line that began before p and may still be running at p, or -1: the
-// last "[" before p, a "[^" where its line's prefix ends, with no line end between it and p.
+// The "[" of a note definition whose line the fold skips across p, or -1: a "[^" where the
+// prefix of p's line ends, before p. It is the line's first "[", whatever other brackets the
+// skipped text holds.
 function definitionInto(text: ReplayBuffer, p: number): number {
-  const square = text.lastBefore("[", p);
-  if (square < 0 || text.charAt(square + 1) !== "^") return -1;
   const lineStart = text.lastBefore("\n", p) + 1;
-  return lineStart <= square && linePrefix(text, lineStart).end === square ? square : -1;
+  const square = text.firstAfter("[", lineStart - 1);
+  if (square < 0 || square >= p || text.charAt(square + 1) !== "^") return -1;
+  return linePrefix(text, lineStart).end === square ? square : -1;
+}
+
+// A character the fold writes as itself in a step that reads nothing after it, and that no line
+// prefix, link or note can take: a point after one is a fresh step of the fold, unless an address
+// runs across it.
+function isOrdinary(code: number): boolean {
+  switch (code) {
+    case -1:
+    case LINE_FEED:
+    case CARRIAGE_RETURN:
+    case TAB:
+    case SPACE:
+    case BACKSLASH:
+    case 0x21: // !
+    case 0x5b: // [
+    case 0x5d: // ], whose next character decides a link or a note
+    case STAR:
+    case 0x5f: // _
+    case 0x7e: // ~
+    case 0x60: // backtick
+    case 0x3d: // =
+    case LOWER_H:
+    case 0x3a: // :, of an address or a note definition
+    case GREATER_THAN:
+    case HASH:
+    case DASH:
+    case PLUS:
+    case DOT:
+      return false;
+    default:
+      return !isDigit(code);
+  }
+}
+
+/** How far back an address's "h" may stand and still read past a point. */
+const ADDRESS_MARK_LENGTH = 8;
+
+// Whether p falls between two characters of a run that the fold writes one by one: after an
+// ordinary character, before one that cannot open a line prefix (a stretch read alone starts as a
+// line), with no "h" close enough before it to open an address that reads across p.
+function isRunBreak(text: ReplayBuffer, p: number): boolean {
+  if (!isOrdinary(text.codeAt(p - 1))) return false;
+  const code = text.codeAt(p);
+  if (opensLinePrefix(code) || isDigit(code)) return false;
+  for (let i = Math.max(0, p - ADDRESS_MARK_LENGTH); i < p; i++) if (text.codeAt(i) === LOWER_H) return false;
+  return true;
+}
+
+// The colon of an address that the run holding p may have begun before p, or -1: the last colon
+// before p with no blank between it and p.
+function colonOfRun(text: ReplayBuffer, p: number): number {
+  const colon = text.lastBefore(":", p);
+  if (colon < 0) return -1;
+  for (let i = p - 1; i > colon; i--) {
+    const code = text.codeAt(i);
+    if (isBlank(code) || code === LINE_FEED) return -1;
+  }
+  return colon;
+}
+
+// The nearest point at or before p where the fold of the whole text takes a fresh step: a blank or
+// a line start, or a break in a run of ordinary characters (so that a long run without a blank, a
+// long word or a line of markup, is not taken whole). Inside a possible address, the walk goes on
+// from the address's colon.
+function stretchStartAtOrBefore(text: ReplayBuffer, p: number): number {
+  for (;;) {
+    if (isStretchStart(text, p)) return p;
+    if (isRunBreak(text, p)) {
+      const colon = colonOfRun(text, p);
+      if (colon < 0) return p;
+      p = colon;
+      continue;
+    }
+    p--;
+  }
 }
 
 /**
@@ -115,7 +192,7 @@ function closedStretch(text: ReplayBuffer, from: number, to: number): [number, n
   let p = from;
   let q = to;
   for (;;) {
-    while (!isStretchStart(text, p)) p--;
+    p = stretchStartAtOrBefore(text, p);
     while (!isStretchEnd(text, q)) q++;
     const square = formAcross(text, "[", "]", p);
     const round = formAcross(text, "(", ")", p);

@@ -7,8 +7,8 @@ import { firstAtLeast, GapMarks } from "./gapMarks";
 /** The operations the buffer applies; the replay model names the same set `ReplayOp`. */
 export type AppliedOp = Extract<ReplayEvent, { type: "insert" | "delete" | "replace" | "composition" | "addPhoto" }>;
 
-/** The characters whose offsets every buffer keeps: the fold's bracketed forms and the line ends. */
-export const TRACKED_MARKS = "[]()\n";
+/** The characters whose offsets every buffer keeps: the fold's bracketed forms, line ends and the colons of addresses. */
+export const TRACKED_MARKS = "[]()\n:";
 
 export class ReplayBuffer {
   private codes: Uint16Array;

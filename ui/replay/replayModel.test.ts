@@ -224,6 +224,20 @@ describe("firstOpContaining where a change reads back far", () => {
     expect(firstOpContaining(session(initialText, [op]), sentence)).toBe(0);
   });
 
+  // The search folds a stretch of text around each change on its own: each text here would show the
+  // sentence if a stretch began in the middle of an address, a link or a skipped note definition.
+  // The search starts its first stretch 32 characters before the change; the padding puts that
+  // start `back` characters before the end of the first part.
+  const aimed = (head: string, back: number, tail: string) => head + " ".repeat(31 - back) + tail;
+  it.each<[string, string, string]>([
+    ["just after an address's h", "://b c.", aimed(`${"w ".repeat(20)}xhttps://b`, 6, "c")],
+    ["inside an address", "b c.", aimed(`${"w ".repeat(20)}https://${"b".repeat(40)}`, 20, "c")],
+    ["just after a link's bracket", ") c.", aimed(`${"w ".repeat(20)}[bbbbbbbbbbbb](u)`, 3, "c")],
+    ["in a note definition holding a bracket", "baz qux.", `[^a]: foo [bar ${"w ".repeat(40)}baz  qux`],
+  ])("finds no sentence that stands only in a piece of the text read alone: %s", (_name, sentence, initialText) => {
+    expect(firstOpContaining(session(initialText, [at(initialText.length, ".")]), sentence)).toBe(-1);
+  });
+
   it("finds a link's text once the link closes, typed a key at a time", () => {
     const keys = [..."q [x a. yyyyyyyyyyyy](uuuuuuuuuuuuu)"].map((ch, i) => at(i, ch));
     expect(firstOpContaining(session("", keys), "q x a.")).toBe(keys.length - 1);
