@@ -32,27 +32,14 @@ export function isDigit(code: number): boolean {
   return code >= 0x30 && code <= 0x39;
 }
 
-// The marks that may open a line prefix: ">", "#", "-", "*", "+" and "[" (and, cautiously, the
-// text's end).
-function opensLinePrefix(code: number): boolean {
-  return code < 0 || code === 0x3e || code === 0x23 || code === 0x2d || code === 0x2a || code === 0x2b || code === 0x5b;
-}
-
 // The marks whose step may take the blank after them: a backslash and the ends of line prefixes
 // (and, cautiously, the text's start).
 function takesBlankAfter(code: number): boolean {
   return code < 0 || code === BACKSLASH || code === 0x3e || code === 0x23 || code === 0x2d || code === 0x2a || code === 0x2b || code === 0x2e;
 }
 
-// A point where the fold of the whole text takes a fresh step with nothing pending: the text's
-// start, a line start, or a blank that no escape takes and after which no line prefix can begin.
-function isStretchStart(text: ReplayBuffer, p: number): boolean {
-  if (p <= 0) return true;
-  const before = text.codeAt(p - 1);
-  if (before === LINE_FEED) return true;
-  if (!isBlank(before) || text.codeAt(p - 2) === BACKSLASH) return false;
-  const code = text.codeAt(p);
-  return !opensLinePrefix(code) && !isDigit(code);
+function isLineStart(text: ReplayBuffer, p: number): boolean {
+  return p <= 0 || text.codeAt(p - 1) === LINE_FEED;
 }
 
 // A point the fold of the whole text reaches without having read past it: the text's end, or a
@@ -99,14 +86,15 @@ export function linePrefix(text: ReplayBuffer, start: number): { end: number; re
   return { end: c, reach: Math.max(afterQuotes + 7, c + 3, d + 3) };
 }
 
-// The "[" of a note definition whose line the fold skips across p, or -1: a "[^" where the
-// prefix of p's line ends, before p. It is the line's first "[", whatever other brackets the
-// skipped text holds.
+// The start of a note definition line that the fold skips across p, or -1: one with a "[^" where
+// its prefix ends, at or before p (a stretch that starts inside a line does not read that line's
+// prefix). The "[^" is the line's first "[", whatever other brackets the skipped text holds.
 function definitionInto(text: ReplayBuffer, p: number): number {
+  if (isLineStart(text, p)) return -1;
   const lineStart = text.lastBefore("\n", p) + 1;
   const square = text.firstAfter("[", lineStart - 1);
-  if (square < 0 || square >= p || text.charAt(square + 1) !== "^") return -1;
-  return linePrefix(text, lineStart).end === square ? square : -1;
+  if (square < 0 || square > p || text.charAt(square + 1) !== "^") return -1;
+  return linePrefix(text, lineStart).end === square ? lineStart : -1;
 }
 
 // A character the fold writes as itself in a step that reads nothing after it, and that no line
@@ -145,12 +133,9 @@ function isOrdinary(code: number): boolean {
 const ADDRESS_MARK_LENGTH = 8;
 
 // Whether p falls between two characters of a run that the fold writes one by one: after an
-// ordinary character, before one that cannot open a line prefix (a stretch read alone starts as a
-// line), with no "h" close enough before it to open an address that reads across p.
+// ordinary character, with no "h" close enough before it to open an address that reads across p.
 function isRunBreak(text: ReplayBuffer, p: number): boolean {
   if (!isOrdinary(text.codeAt(p - 1))) return false;
-  const code = text.codeAt(p);
-  if (opensLinePrefix(code) || isDigit(code)) return false;
   for (let i = Math.max(0, p - ADDRESS_MARK_LENGTH); i < p; i++) if (text.codeAt(i) === LOWER_H) return false;
   return true;
 }
@@ -167,14 +152,25 @@ function colonOfRun(text: ReplayBuffer, p: number): number {
   return colon;
 }
 
-// The nearest point at or before p where the fold of the whole text takes a fresh step: a blank or
-// a line start, or a break in a run of ordinary characters (so that a long run without a blank, a
-// long word or a line of markup, is not taken whole). Inside a possible address, the walk goes on
-// from the address's colon.
+// The nearest point at or before p where the fold of the whole text takes a fresh step: a line
+// start; a blank that no escape takes, past the line's prefix; or a break in a run of ordinary
+// characters, so that a long run without a blank (a long word, a line of markup) is not taken
+// whole. Inside a possible address, the walk goes on from the address's colon.
 function stretchStartAtOrBefore(text: ReplayBuffer, p: number): number {
+  let lineStart = -1;
+  let prefixEnd = -1;
   for (;;) {
-    if (isStretchStart(text, p)) return p;
-    if (isRunBreak(text, p)) {
+    if (isLineStart(text, p)) return p;
+    if (isBlank(text.codeAt(p - 1))) {
+      if (text.codeAt(p - 2) !== BACKSLASH) {
+        const start = text.lastBefore("\n", p) + 1;
+        if (start !== lineStart) {
+          lineStart = start;
+          prefixEnd = linePrefix(text, start).end;
+        }
+        if (p >= prefixEnd) return p;
+      }
+    } else if (isRunBreak(text, p)) {
       const colon = colonOfRun(text, p);
       if (colon < 0) return p;
       p = colon;
@@ -182,6 +178,21 @@ function stretchStartAtOrBefore(text: ReplayBuffer, p: number): number {
     }
     p--;
   }
+}
+
+// A stretch that starts inside a line is read after a character that the fold writes as it is,
+// so that it is read as the middle of a line, as the whole text's fold reads it there, and not as
+// a line with a prefix of its own.
+const MID_LINE = "\u0001";
+
+/** The fold of the stretch [p, q) read alone, and how far it had got at each mark (offsets in the stretch). */
+function foldStretch(text: ReplayBuffer, p: number, q: number, marks: number[]): { fold: FoldMap; reached: number[] } {
+  if (isLineStart(text, p)) return foldWalk(text.slice(p, q), marks);
+  const { fold, reached } = foldWalk(MID_LINE + text.slice(p, q), marks.map((mark) => mark + 1));
+  return {
+    fold: { text: fold.text.slice(1), map: fold.map.slice(1).map((offset) => offset - 1) },
+    reached: reached.map((length) => (length < 0 ? length : length - 1)),
+  };
 }
 
 /**
@@ -271,7 +282,7 @@ export function appearedNear(text: ReplayBuffer, folded: string, start: number, 
     const seed = Math.max(known, Math.min(from - reach, p - 1));
     [p, q] = closedStretch(text, Math.max(0, seed), Math.min(text.length, Math.max(to + reach, q + 1)));
     const marks = lineStart > p && lineStart <= from ? [lineStart - p] : [];
-    const { fold, reached } = foldWalk(text.slice(p, q), marks);
+    const { fold, reached } = foldStretch(text, p, q, marks);
     const { tail, whole } = context.before(p);
     const joint = tail !== "" && fold.text !== "" ? " " : "";
     const left = tail.length + joint.length + lowerBound(fold.map, from - p);
@@ -299,7 +310,7 @@ export function foldToEnd(text: ReplayBuffer, start: number, need: number): Fold
   let p = from;
   for (let reach = Math.max(need, 32); ; reach *= 2) {
     [p] = closedStretch(text, Math.max(0, Math.min(from - reach, p - 1)), text.length);
-    const fold = foldWalk(text.slice(p), []).fold;
+    const fold = foldStretch(text, p, text.length, []).fold;
     if (p === 0 || lowerBound(fold.map, from - p) >= need) {
       return { text: fold.text, map: p === 0 ? fold.map : fold.map.map((offset) => offset + p) };
     }

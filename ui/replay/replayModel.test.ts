@@ -234,6 +234,8 @@ describe("firstOpContaining where a change reads back far", () => {
     ["inside an address", "b c.", aimed(`${"w ".repeat(20)}https://${"b".repeat(40)}`, 20, "c")],
     ["just after a link's bracket", ") c.", aimed(`${"w ".repeat(20)}[bbbbbbbbbbbb](u)`, 3, "c")],
     ["in a note definition holding a bracket", "baz qux.", `[^a]: foo [bar ${"w ".repeat(40)}baz  qux`],
+    ["in a note definition after a list marker", "a]: b c.", `w w w\n- [^a]: b${" ".repeat(24)}c`],
+    ["inside a line's run of quote marks", "\\> b.", `w w w\n${"> ".repeat(20)}b`],
   ])("finds no sentence that stands only in a piece of the text read alone: %s", (_name, sentence, initialText) => {
     expect(firstOpContaining(session(initialText, [at(initialText.length, ".")]), sentence)).toBe(-1);
   });
