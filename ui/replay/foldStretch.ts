@@ -305,14 +305,28 @@ export function appearedNear(text: ReplayBuffer, folded: string, start: number, 
  * The whole text's fold from a point with at least `need` folded characters before `start` (or
  * from the text's start) to the text's end, its offsets those of the whole text.
  */
+/** The longest piece folded at once when reaching back for folded text. */
+const MAX_PIECE = 8192;
+
 export function foldToEnd(text: ReplayBuffer, start: number, need: number): FoldMap {
   const from = Math.floor(start);
-  let p = from;
-  for (let reach = Math.max(need, 32); ; reach *= 2) {
-    [p] = closedStretch(text, Math.max(0, Math.min(from - reach, p - 1)), text.length);
-    const fold = foldStretch(text, p, text.length, []).fold;
-    if (p === 0 || lowerBound(fold.map, from - p) >= need) {
-      return { text: fold.text, map: p === 0 ? fold.map : fold.map.map((offset) => offset + p) };
+  let reach = Math.max(need, 32);
+  let [p] = closedStretch(text, Math.max(0, from - reach), text.length);
+  let count = lowerBound(foldStretch(text, p, text.length, []).fold.map, from - p);
+  // Further back, each piece between two starts is folded once and counted, and the start is then
+  // moved only as far back as the count needs: a long run that shows little (note definitions,
+  // blank lines) is not folded again at every widening, nor much of the text before it.
+  while (p > 0 && count < need) {
+    reach = Math.min(reach * 2, MAX_PIECE);
+    const [next] = closedStretch(text, Math.max(0, p - reach), text.length);
+    const piece = foldStretch(text, next, p, []).fold;
+    if (count + piece.text.length >= need) {
+      [p] = closedStretch(text, next + piece.map[piece.text.length - (need - count)], text.length);
+      break;
     }
+    count += piece.text.length;
+    p = next;
   }
+  const fold = foldStretch(text, p, text.length, []).fold;
+  return { text: fold.text, map: p === 0 ? fold.map : fold.map.map((offset) => offset + p) };
 }
