@@ -113,10 +113,27 @@ function lheading(this: Tokenizer, src: string): Tokens.Heading | Tokens.Paragra
   return { type: "paragraph", raw, text, tokens: this.lexer.inline(text) };
 }
 
+// A run of blank lines (spaces allowed), as the lexer's own rule reads it, found by walking the
+// run: that rule's regular expression runs in the engine's slow interpreter for its first calls
+// after a garbage collection, where a run of half a million blank lines took a fifth of a second.
+function space(src: string): Tokens.Space | undefined {
+  let end = 0;
+  for (let at = 0; ; at++) {
+    while (src.charCodeAt(at) === 0x20) at++;
+    if (at >= src.length) {
+      end = src.length;
+      break;
+    }
+    if (src.charCodeAt(at) !== 0x0a) break;
+    end = at + 1;
+  }
+  return end > 0 ? { type: "space", raw: src.slice(0, end) } : undefined;
+}
+
 const renderer = new Marked(
   { gfm: true, breaks: true },
   // The paragraph it may hand back is a token the lexer takes like any other block.
-  { extensions: [highlight, noteRef, noteDef], tokenizer: { lheading: lheading as TokenizerObject["lheading"] } },
+  { extensions: [highlight, noteRef, noteDef], tokenizer: { lheading: lheading as TokenizerObject["lheading"], space } },
 );
 
 function escapeText(text: string): string {
