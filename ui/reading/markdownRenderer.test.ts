@@ -25,6 +25,22 @@ describe("rendering entries and help documents", () => {
     ["three dashes make a thematic break after the paragraph", "one\ntwo\n---\nthree",
       "<p>one<br>two</p>\n<hr>\n<p>three</p>\n"],
     ["fewer dashes stay paragraph text", "one\ntwo\n--\nthree", "<p>one<br>two<br>--<br>three</p>\n"],
+    // The lexer's text rule looks past a text's end for a mail address: a highlight may start there.
+    ["a highlight that starts inside a mail address", "a mail a==b@c.de then ==x==",
+      '<p>a mail a<mark><a href="mailto:b@c.de">b@c.de</a> then </mark>x==</p>\n'],
+    ["a highlight after a web address", "www.ex==ample.com ==w==",
+      '<p><a href="http://www.ex==ample.com">www.ex==ample.com</a> <mark>w</mark></p>\n'],
+    ["a highlight after blanks before a line break", "a b  \n==z== c", "<p>a b<br><mark>z</mark> c</p>\n"],
+    ["runs of blank lines holding blanks", "a\n  \n \n\n\nb   ", "<p>a</p>\n<p>b   </p>\n"],
+    ["blank lines inside indented code", "    code\n\n\n    more", "<pre><code>code\n\n\nmore\n</code></pre>\n"],
+    ["a reference whose id the sanitiser takes out", "note[^a-->b] and [^x]",
+      `<p>note<sup class="entry-note-ref" aria-hidden="true"></sup> and ${hiddenRef("x")}</p>\n`],
+    ["references beside a private-use character", "a[^n] \uE000 &#xE000; b[^n]",
+      `<p>a${hiddenRef("n")} \uE000 \uE000 b${hiddenRef("n")}</p>\n`],
+    ["references in a table, a heading, a link and a highlight",
+      "| a[^n] |\n|---|\n| *b[^m]* |\n\n# T[^n]\n\n- [x[^n]](https://e.x) ==m[^n]==",
+      `<table>\n<thead>\n<tr>\n<th>a${hiddenRef("n")}</th>\n</tr>\n</thead>\n<tbody><tr>\n<td><em>b${hiddenRef("m")}</em></td>\n</tr>\n</tbody></table>\n` +
+        `<h1>T${hiddenRef("n")}</h1>\n<ul>\n<li><a href="https://e.x">x${hiddenRef("n")}</a> <mark>m${hiddenRef("n")}</mark></li>\n</ul>\n`],
   ])("entry: %s", (_name, markdown, html) => {
     expect(renderEntryHtml(markdown)).toBe(html);
   });
