@@ -37,9 +37,7 @@ const enum Char {
   Bang = 0x21,
   DoubleQuote = 0x22,
   Quote = 0x27,
-  Dash = 0x2d,
   Slash = 0x2f,
-  Less = 0x3c,
   Equals = 0x3d,
   Greater = 0x3e,
   Question = 0x3f,
@@ -175,7 +173,7 @@ export function boundHtmlDepth(html: string): string {
     open.push(name);
     openByName.set(name, (openByName.get(name) ?? 0) + 1);
   }
-  if (parts.length === 0 && copied === 0) return html;
+  if (copied === 0) return html;
   parts.push(html.slice(copied));
   return parts.join("");
 }

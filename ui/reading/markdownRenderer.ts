@@ -16,7 +16,7 @@ import {
 } from "marked";
 import { boundHtmlDepth } from "./htmlDepthBound";
 import { boundNesting } from "./nestingBound";
-import { noteRefHtml, sanitizeWithNoteRefsAside } from "./noteRefMarkup";
+import { noteRefHtml, sanitizeRenderedHtml } from "./renderedHtml";
 import { sanitizeEntryHtml } from "./sanitizeEntryHtml";
 
 // How far past the end of a text the lexer's text rule may have looked to end it there: a web
@@ -54,12 +54,14 @@ function highlightStart(this: TokenizerThis, src: string): number | undefined {
   return index < 0 ? undefined : index;
 }
 
+const HIGHLIGHT_RE = /^==([^\n]+?)==/;
+
 const highlight: TokenizerExtension & RendererExtension = {
   name: "highlight",
   level: "inline",
   start: highlightStart,
   tokenizer(src) {
-    const match = /^==([^\n]+?)==/.exec(src);
+    const match = src.startsWith("==") ? HIGHLIGHT_RE.exec(src) : null;
     if (!match) return undefined;
     return { type: "highlight", raw: match[0], text: match[1], tokens: this.lexer.inlineTokens(match[1]) };
   },
@@ -68,13 +70,15 @@ const highlight: TokenizerExtension & RendererExtension = {
   },
 };
 
+const NOTE_REF_RE = /^\[\^([^\]\s]+)\](?!:)/;
+
 // The reference is rendered empty and hidden; the notes are placed into it afterwards. It needs no
 // start hint: its "[" ends the lexer's text by itself.
 const noteRef: TokenizerExtension & RendererExtension = {
   name: "noteRef",
   level: "inline",
   tokenizer(src) {
-    const match = /^\[\^([^\]\s]+)\](?!:)/.exec(src);
+    const match = src.startsWith("[^") ? NOTE_REF_RE.exec(src) : null;
     if (!match) return undefined;
     return { type: "noteRef", raw: match[0], id: match[1] };
   },
@@ -215,8 +219,7 @@ export function renderEntryHtml(markdown: string): string {
     console.warn("[reading] entry shown as plain text:", error);
     html = plainEntryHtml(markdown);
   }
-  const bounded = boundHtmlDepth(html);
-  return rawHtml ? sanitizeEntryHtml(bounded) : sanitizeWithNoteRefsAside(bounded);
+  return rawHtml ? sanitizeEntryHtml(boundHtmlDepth(html)) : sanitizeRenderedHtml(html, boundHtmlDepth);
 }
 
 // Help documents are written with their paragraphs wrapped, so line breaks inside them join.
