@@ -20,23 +20,23 @@ import {
   type UIEvent,
 } from "react";
 import { insertImageRefs } from "../journal/photos";
+import { definitionById } from "../journal/notes";
 import { hasModKey } from "../host/platform";
+import { NotePeek } from "../reading/NotePeek";
 import { CustomCaret } from "./CustomCaret";
 import { footnoteHitAt } from "./footnoteHit";
-import { italicMarker, pairCloser, toggleInlineFormat, wrapSelection, type FormatKind } from "./formatting";
+import { pairCloser, wrapSelection, type FormatKind } from "./formatting";
 import { bindingForEvent } from "./keymap";
 import { keepEditorCaretVisible } from "./layerCaretCoords";
 import { continueList } from "./listContinuation";
-import { NotePeek } from "../reading/NotePeek";
-import { definitionAt, definitionById, definitionTextStart, refById, refEnd, refForJump } from "../journal/notes";
 import { pasteConverter } from "./pasteConverter";
-import { applySelection, caretSelection, readSelection, whenTextareaShows, type SelectionRange } from "./selection";
-import { useComposition } from "./useComposition";
+import { readSelection, type SelectionRange } from "./selection";
+import { useEditorEdits } from "./useEditorEdits";
 import { useInactiveSelection } from "./useInactiveSelection";
+import { useNoteJumps } from "./useNoteJumps";
 import { useNotePeekHover } from "./useNotePeekHover";
 import { useRenderLayer } from "./useRenderLayer";
 import type { ReplayBinding } from "./useReplayRecorder";
-import { useUndoHistory, type HistoryDirection } from "./useUndoHistory";
 import { WRITE_AREA_KEYMAP } from "./writeAreaKeymap";
 
 export interface WriteAreaHandle {
@@ -70,8 +70,6 @@ interface InputSnapshot {
 
 const NO_INPUT: InputSnapshot = { start: 0, end: 0, type: "" };
 
-type SelectionAfter = number | SelectionRange;
-
 export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function WriteArea(props, ref) {
   const { body } = props;
   const taRef = useRef<HTMLTextAreaElement>(null);
@@ -81,138 +79,14 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
   useLayoutEffect(() => {
     propsRef.current = props;
   });
-  // The text as the editor last knew it: the host's body, or the editor's own newer change that
-  // the host has not rendered yet.
-  const currentBody = useRef(body);
-  const lastReported = useRef<string | null>(null);
-  const history = useUndoHistory();
+  const edits = useEditorEdits(body, taRef, renderRef, propsRef);
+  const { currentBody, history, composition, takeOwnChange, applyEdit, runHistory, applyFormat } = edits;
+  const notes = useNoteJumps(taRef, currentBody, edits.placeCaret, edits.showSelection);
   const inputSnapshot = useRef<InputSnapshot>(NO_INPUT);
-  const returnPlace = useRef<SelectionRange | null>(null);
-  // Counts the changes of the text, typed or the editor's own.
-  const changeGeneration = useRef(0);
 
-  const noteText = useCallback((id: string) => definitionById(currentBody.current, id)?.text ?? null, []);
+  const noteText = useCallback((id: string) => definitionById(currentBody.current, id)?.text ?? null, [currentBody]);
   const notePeek = useNotePeekHover(renderRef, noteText);
   useInactiveSelection(taRef, renderRef);
-
-  // A body that the editor did not report itself came from outside (a patch, a reload, another
-  // editor): the undo history no longer fits it. Taken in before anything is painted, so no input
-  // can meet the old text.
-  const mounted = useRef(false);
-  useLayoutEffect(() => {
-    if (mounted.current && body !== lastReported.current) history.reset();
-    mounted.current = true;
-    currentBody.current = body;
-    lastReported.current = null;
-  }, [body, history]);
-
-  const replay = useCallback(() => propsRef.current.replayRef?.current, []);
-
-  // Takes in a text of the editor's own making and hands it to the replay recorder; the caller then
-  // reports it to the host. A selection still waiting for an older text no longer applies.
-  const takeOwnChange = useCallback(
-    (next: string, selStart: number, selEnd: number, inputType: string) => {
-      changeGeneration.current += 1;
-      currentBody.current = next;
-      lastReported.current = next;
-      replay()?.onInput(next, selStart, selEnd, inputType);
-    },
-    [replay],
-  );
-
-  // Some engines end a composition before the input event that carries its last change.
-  const adoptFinalText = useCallback(
-    (value: string) => {
-      if (value === currentBody.current) return;
-      takeOwnChange(value, 0, 0, "insertCompositionText");
-      propsRef.current.onBodyChange(value);
-    },
-    [takeOwnChange],
-  );
-  const composition = useComposition({ history, replay, adoptFinalText });
-
-  const showSelection = useCallback((textarea: HTMLTextAreaElement, sel: SelectionRange) => {
-    textarea.focus();
-    const applied = applySelection(textarea, sel);
-    propsRef.current.onSelectionSnapshot?.(applied);
-    keepEditorCaretVisible(textarea, renderRef.current);
-  }, [renderRef]);
-
-  const placeCaret = useCallback(
-    (pos: number) => {
-      const textarea = taRef.current;
-      if (textarea) showSelection(textarea, caretSelection(pos));
-    },
-    [showSelection],
-  );
-
-  const applyEdit = useCallback(
-    (next: string, selStart: number, selEnd: number, inputType: string, after: SelectionAfter) => {
-      const sel = typeof after === "number" ? caretSelection(after) : after;
-      const prev = currentBody.current;
-      if (next !== prev) {
-        history.record(prev, next, { start: selStart, end: selEnd }, { start: sel.start, end: sel.end }, inputType);
-        takeOwnChange(next, selStart, selEnd, inputType);
-        propsRef.current.onBodyChange(next);
-      }
-      // The selection belongs to this edit only: when the user typed on, or the editor made a newer
-      // change, before the field showed this one, setting it would throw the caret back.
-      const generation = ++changeGeneration.current;
-      whenTextareaShows(
-        () => taRef.current,
-        next,
-        (textarea) => generation === changeGeneration.current && showSelection(textarea, sel),
-      );
-    },
-    [history, showSelection, takeOwnChange],
-  );
-
-  const runHistory = useCallback(
-    (direction: HistoryDirection) => {
-      history.step(direction, currentBody.current, (result, inputType) => {
-        const textarea = taRef.current;
-        const selStart = textarea?.selectionStart ?? 0;
-        const selEnd = textarea?.selectionEnd ?? selStart;
-        applyEdit(result.body, selStart, selEnd, inputType, { start: result.sel.start, end: result.sel.end, direction: "forward" });
-      });
-    },
-    [applyEdit, history],
-  );
-
-  const applyFormat = useCallback(
-    (kind: FormatKind) => {
-      const textarea = taRef.current;
-      if (!textarea) return;
-      const start = textarea.selectionStart;
-      const end = textarea.selectionEnd ?? start;
-      const edit = toggleInlineFormat(currentBody.current, start, end, kind, italicMarker());
-      applyEdit(edit.body, start, end, "formatInline", { start: edit.selStart, end: edit.selEnd, direction: "forward" });
-    },
-    [applyEdit],
-  );
-
-  const jumpToDefinition = useCallback(
-    (id: string): boolean => {
-      const textarea = taRef.current;
-      const definition = definitionById(currentBody.current, id);
-      if (!textarea || !definition) return false;
-      returnPlace.current = readSelection(textarea);
-      placeCaret(definitionTextStart(definition));
-      return true;
-    },
-    [placeCaret],
-  );
-
-  const jumpToReference = useCallback(
-    (id: string): boolean => {
-      const reference = refById(currentBody.current, id);
-      if (!taRef.current || !reference) return false;
-      returnPlace.current = null;
-      placeCaret(refEnd(reference));
-      return true;
-    },
-    [placeCaret],
-  );
 
   useImperativeHandle(
     ref,
@@ -228,25 +102,10 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
         applyEdit(edit.body, start, end, "insertPhotoRef", edit.caret);
       },
       applyFormat,
-      goToFootnote() {
-        const textarea = taRef.current;
-        if (!textarea) return false;
-        const reference = refForJump(currentBody.current, textarea.selectionStart);
-        return reference ? jumpToDefinition(reference.id) : false;
-      },
-      backToReference() {
-        const textarea = taRef.current;
-        if (!textarea) return false;
-        const definition = definitionAt(currentBody.current, textarea.selectionStart);
-        if (definition && jumpToReference(definition.id)) return true;
-        const place = returnPlace.current;
-        if (!place) return false;
-        returnPlace.current = null;
-        showSelection(textarea, place);
-        return true;
-      },
+      goToFootnote: notes.goToFootnote,
+      backToReference: notes.backToReference,
     }),
-    [applyEdit, applyFormat, jumpToDefinition, jumpToReference, renderRef, showSelection],
+    [applyEdit, applyFormat, currentBody, notes.backToReference, notes.goToFootnote, renderRef],
   );
 
   // The engine's own beforeinput (React's onBeforeInput is a stand-in without input types).
@@ -354,8 +213,8 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
     if (!hit) return;
     event.preventDefault();
     notePeek.clear();
-    if (hit.kind === "marker") jumpToDefinition(hit.id);
-    else jumpToReference(hit.id);
+    if (hit.kind === "marker") notes.jumpToDefinition(hit.id);
+    else notes.jumpToReference(hit.id);
   };
 
   const handleScroll = (event: UIEvent<HTMLTextAreaElement>) => {
