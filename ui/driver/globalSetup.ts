@@ -9,6 +9,7 @@ export default function setup(): () => void {
   process.env.NIMBREL_E2E_RUN_DIR = runDir;
   return () => {
     if (process.env.NIMBREL_E2E_KEEP_HOMES) console.log(`end-to-end homes kept in ${runDir}`);
-    else rmSync(runDir, { recursive: true, force: true });
+    // A web process that has not quite gone may still be writing its shader cache under a home.
+    else rmSync(runDir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
   };
 }

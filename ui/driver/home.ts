@@ -23,7 +23,7 @@ const createdHomes = new Set<string>();
 // Outside a test run (a benchmark) nobody else removes the homes.
 process.once("exit", () => {
   if (process.env.NIMBREL_E2E_KEEP_HOMES) return;
-  for (const home of createdHomes) rmSync(home, { recursive: true, force: true });
+  for (const home of createdHomes) rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
 });
 
 export function prepareHome(reuse?: string): UserHome {
