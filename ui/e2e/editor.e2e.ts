@@ -63,6 +63,8 @@ const MOUNT = `async (load, body, journal, entry) => {
   state.unmount = () => { reactRoot.unmount(); container.remove(); };
   window.__editor = state;
   await document.fonts.ready;
+  // A concurrent root may take a frame or two to commit, more on a loaded machine.
+  while (!document.querySelector(".write-area__input")) await new Promise((resolve) => requestAnimationFrame(resolve));
   await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
   document.querySelector(".write-area__input").focus();
   return document.fonts.check('20px "iA Writer Duo S"');
