@@ -2,7 +2,7 @@
 // journal is open, Ctrl+K toggles the palette, Escape steps back from Settings or returns to the
 // draft from a reading screen, and typing on the first screen starts an entry.
 import { useEffect } from "react";
-import { commandForMenu, handleChordKeydown } from "../commands/commands";
+import { commandForMenu, handleChordKeydown, type RunCommand } from "../commands/commands";
 import { listen } from "../host/bridge";
 import { MENU_EVENT } from "../host/windowEvents";
 import type { View } from "./navigation";
@@ -19,7 +19,7 @@ export interface RootKeyState {
 }
 
 export interface RootKeyActions {
-  runCommand: (id: string) => void;
+  runCommand: RunCommand;
   togglePalette: () => void;
   back: () => void;
   returnToDraft: () => void;
@@ -56,13 +56,12 @@ export function useRootKeys(phase: AppPhase, readState: () => RootKeyState, acti
   const latest = useLatest({ readState, actions });
 
   useEffect(() => {
-    const run = (id: string) => latest().actions.runCommand(id);
     const stop = listen<unknown>(MENU_EVENT, (event) => {
       const id = commandForMenu(event.payload);
-      if (id) run(id);
+      if (id) latest().actions.runCommand(id, "menu");
     });
     const onKeyDown = (event: KeyboardEvent) => {
-      handleChordKeydown(event, run);
+      handleChordKeydown(event, (id) => latest().actions.runCommand(id, "chord"));
     };
     window.addEventListener("keydown", onKeyDown);
     return () => {
