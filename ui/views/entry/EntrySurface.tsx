@@ -12,7 +12,6 @@ import { BoundReplayRecorder, type ReplayBinding } from "../../editor/useReplayR
 import { WriteArea, type WriteAreaHandle } from "../../editor/WriteArea";
 import { showWriteChrome } from "../../host/desktopChrome";
 import { openAddress } from "../../host/opener";
-import { hasModKey } from "../../host/platform";
 import { shownName } from "../../host/storage";
 import { nowLocalIso, serializeEntry, type Entry } from "../../journal/entryFormat";
 import { contextAtPoint, highlightAround, locateContext } from "../../journal/foldMap";
@@ -37,8 +36,10 @@ import { PhotoDrawer } from "../editing/PhotoDrawer";
 import { PhotoMenuItems } from "../editing/PhotoMenuItems";
 import { withoutPhotoReferences } from "../editing/photoReferences";
 import { inEntrySaveTurn, useAutosave } from "../write/useAutosave";
+import { useKeyClaim } from "../editing/useKeyClaim";
 import { editorCommands, useViewCommands } from "../editing/useViewCommands";
 import { entryDateTimeLabel } from "./entryDates";
+import { entryKeyEffect, type EntryKeyEffect } from "./entryKeys";
 import { deleteEntry, entryFilePlace, saveEntry, withoutWritten, withWrittenPhotos } from "./entryFiles";
 import type { ClickPlacement, EntryViewProps, HighlightPill } from "./entryTypes";
 import { applyPillEdit, findSentence, flashFound, pillForSelection } from "./readingAnchors";
@@ -485,37 +486,33 @@ export function EntrySurface(props: EntrySurfaceProps) {
     live.current = liveState;
   });
 
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      const state = live.current;
-      const chord = hasModKey(event) && !event.shiftKey && !event.altKey;
-      if (chord && event.key === "[") {
-        event.preventDefault();
-        state.onBack();
-        return;
-      }
-      if (chord && event.key.toLowerCase() === "e") {
-        const asked = state.deleteEntryQuestion !== "idle" || state.deleteReplaysQuestion !== "idle";
-        if (state.menuOpen || state.dateEditing || state.lightbox || state.pill || asked) return;
-        event.preventDefault();
-        if (state.editing) state.leaveEdit();
-        else state.enterEdit(null);
-        return;
-      }
-      if (event.key !== "Escape" || event.isComposing) return;
-      if (state.pill) setPill(null);
-      else if (state.lightbox) setLightbox(null);
-      else if (state.menuOpen) setMenuOpen(false);
-      else if (state.deleteEntryQuestion !== "idle") setDeleteEntryQuestion("idle");
-      else if (state.deleteReplaysQuestion !== "idle") setDeleteReplaysQuestion("idle");
-      else if (state.editing) {
-        if (state.drawerOpen) setDrawerOpen(false);
-        else state.leaveEdit();
-      } else state.onBack();
+  useKeyClaim((event) => {
+    const answer = entryKeyEffect(event, {
+      editing,
+      menuOpen,
+      dateEditing,
+      lightboxOpen: lightbox !== null,
+      pillShown: pill !== null,
+      drawerOpen,
+      deleteEntryAsked: deleteEntryQuestion !== "idle",
+      deleteReplaysAsked: deleteReplaysQuestion !== "idle",
+    });
+    if (!answer) return false;
+    if (answer.chord) event.preventDefault();
+    const act: Record<EntryKeyEffect, () => void> = {
+      back: onBack,
+      "toggle-edit": () => (editing ? leaveEdit() : enterEdit(null)),
+      "close-pill": () => setPill(null),
+      "close-lightbox": () => setLightbox(null),
+      "close-menu": () => setMenuOpen(false),
+      "cancel-delete-entry": () => setDeleteEntryQuestion("idle"),
+      "cancel-delete-replays": () => setDeleteReplaysQuestion("idle"),
+      "close-drawer": () => setDrawerOpen(false),
+      "leave-edit": leaveEdit,
     };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, []);
+    act[answer.effect]();
+    return true;
+  });
 
   useViewCommands(() => {
     const state = live.current;

@@ -8,7 +8,6 @@ import { Dateline } from "../../editor/Dateline";
 import { WriteArea, type WriteAreaHandle } from "../../editor/WriteArea";
 import { useReplayRecorder } from "../../editor/useReplayRecorder";
 import { dirExists, ensureDir, openDir, writeText } from "../../host/storage";
-import { hasModKey } from "../../host/platform";
 import { dateFromFilename, nowLocalIso, serializeEntry, toLocalIso, type Entry } from "../../journal/entryFormat";
 import { ENTRIES_DIR, freeEntryFilename, upsertMeta } from "../../journal/journalIndex";
 import {
@@ -22,6 +21,7 @@ import {
   writePendingPhotos,
   type PendingPhoto,
 } from "../../journal/photos";
+import { useKeyClaim } from "../editing/useKeyClaim";
 import { editorCommands, useViewCommands } from "../editing/useViewCommands";
 import { DRAG_REGION } from "../editing/dragRegion";
 import { MoreActionsMenu } from "../editing/MoreActionsMenu";
@@ -31,6 +31,7 @@ import { withoutPhotoReferences } from "../editing/photoReferences";
 import { draftHasContent } from "./draftState";
 import { AUTOSAVE_DELAY_MS, ensureJournalFolder, inEntrySaveTurn, useAutosave } from "./useAutosave";
 import { useWriteChrome } from "./useWriteChrome";
+import { writeKeyEffect } from "./writeKeys";
 
 export interface WriteViewProps {
   draft: Entry;
@@ -285,33 +286,21 @@ export function WriteView(props: WriteViewProps) {
 
   // Keys and commands --------------------------------------------------------------------------
 
-  const keyState = useRef({ menuOpen, drawerOpen, offeredDate, dateEditing });
-  useEffect(() => {
-    keyState.current = { menuOpen, drawerOpen, offeredDate, dateEditing };
-  });
   const chromeRef = useRef(chrome);
   useEffect(() => {
     chromeRef.current = chrome;
   });
 
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      const state = keyState.current;
-      if (hasModKey(event) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "e") {
-        if (state.menuOpen || state.drawerOpen || state.offeredDate || state.dateEditing) return;
-        event.preventDefault();
-        void doneWriting();
-        return;
-      }
-      if (event.key !== "Escape" || event.isComposing) return;
-      if (state.menuOpen) setMenuOpen(false);
-      else if (state.drawerOpen) setDrawerOpen(false);
-      else if (state.offeredDate) answerPhotoDate(false);
-      else if (!state.dateEditing) void doneWriting();
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, [doneWriting, openFileChooser, answerPhotoDate]);
+  useKeyClaim((event) => {
+    const answer = writeKeyEffect(event, { menuOpen, drawerOpen, offerShown: offeredDate !== null, dateEditing });
+    if (!answer) return false;
+    if (answer.chord) event.preventDefault();
+    if (answer.effect === "close-menu") setMenuOpen(false);
+    else if (answer.effect === "close-drawer") setDrawerOpen(false);
+    else if (answer.effect === "decline-offer") answerPhotoDate(false);
+    else void doneWriting();
+    return true;
+  });
 
   useViewCommands(() => ({
     ...editorCommands(() => areaRef.current),
