@@ -17,15 +17,7 @@ import { nowLocalIso, serializeEntry, type Entry } from "../../journal/entryForm
 import { contextAtPoint, highlightAround, locateContext } from "../../journal/foldMap";
 import { noteDefinitions, noteReferences, notesInOrder } from "../../journal/notes";
 import { patchEntryInIndex } from "../../journal/patchEntry";
-import {
-  convertHeicToJpeg,
-  deletePhoto,
-  namePendingPhotos,
-  readablePhotoUrls,
-  referencedPhotos,
-  resolveImageTargets,
-  type PendingPhoto,
-} from "../../journal/photos";
+import { referencedPhotos, resolveImageTargets, type PendingPhoto } from "../../journal/photos";
 import { deleteReplays } from "../../journal/replayFiles";
 import { renderEntryHtml } from "../../reading/markdownRenderer";
 import { NotePeek, useNotePeek } from "../../reading/NotePeek";
@@ -34,13 +26,15 @@ import { DRAG_REGION } from "../editing/dragRegion";
 import { MoreActionsMenu } from "../editing/MoreActionsMenu";
 import { PhotoDrawer } from "../editing/PhotoDrawer";
 import { PhotoMenuItems } from "../editing/PhotoMenuItems";
-import { withoutPhotoReferences } from "../editing/photoReferences";
-import { inEntrySaveTurn, useAutosave } from "../write/useAutosave";
+import { saveEntry, withoutWritten, withWrittenPhotos } from "../editing/entrySave";
+import { inEntrySaveTurn } from "../editing/useAutosave";
+import { useEntrySaves } from "../editing/useEntrySaves";
+import { usePhotoEditing } from "../editing/usePhotoEditing";
 import { useKeyClaim } from "../editing/useKeyClaim";
 import { editorCommands, useViewCommands } from "../editing/useViewCommands";
 import { entryDateTimeLabel } from "./entryDates";
 import { entryKeyEffect, type EntryKeyEffect } from "./entryKeys";
-import { deleteEntry, entryFilePlace, saveEntry, withoutWritten, withWrittenPhotos } from "./entryFiles";
+import { deleteEntry } from "./entryFiles";
 import type { ClickPlacement, EntryViewProps, HighlightPill } from "./entryTypes";
 import { applyPillEdit, findSentence, flashFound, pillForSelection } from "./readingAnchors";
 import { useReadingChrome } from "./useReadingChrome";
@@ -71,15 +65,12 @@ function cssEscape(value: string): string {
 export function EntrySurface(props: EntrySurfaceProps) {
   const { meta, onBack, onWatchReplay, flashSentence, onFlashHandled, onSurfaceState, notesView } = props;
   const { root, updateIndex } = useStorage();
-  const { year, base } = entryFilePlace(meta.filename);
   const saveKey = meta.filename;
 
   const [entry, setEntry] = useState<Entry>(props.initialEntry);
   const [editing, setEditing] = useState(false);
   const [hasReplays, setHasReplays] = useState(props.initialHasReplays);
   const [pending, setPending] = useState<PendingPhoto[]>([]);
-  const [savedUrls, setSavedUrls] = useState<ReadonlyMap<string, string>>(() => new Map());
-  const [pendingUrls, setPendingUrls] = useState<ReadonlyMap<PendingPhoto, string>>(() => new Map());
   const [lightbox, setLightbox] = useState<string | null>(null);
   const [pill, setPill] = useState<HighlightPill | null>(null);
   const [menuOpen, setMenuOpen] = useState(false);
@@ -114,8 +105,6 @@ export function EntrySurface(props: EntrySurfaceProps) {
   const lastWrittenRef = useRef(loadedText);
   const deletingRef = useRef(false);
   const skippedSaveRef = useRef(false);
-  const savedUrlsRef = useRef<ReadonlyMap<string, string>>(new Map());
-  const pendingUrlsRef = useRef<Map<PendingPhoto, string>>(new Map());
 
   const notePeek = useNotePeek();
 
@@ -143,77 +132,40 @@ export function EntrySurface(props: EntrySurfaceProps) {
     const snapshot = entryRef.current;
     const batch = pendingRef.current;
     if (batch.length === 0 && serializeEntry(snapshot) === lastWrittenRef.current) return;
-    const result = await saveEntry(root, updateIndex, metaRef.current, snapshot, batch);
+    const result = await saveEntry(root, updateIndex, metaRef.current, snapshot, batch, {
+      photosWritten: ({ written }) => {
+        updateEntry((current) => withWrittenPhotos(current, written));
+        updatePending((current) => withoutWritten(current, written));
+      },
+    });
     lastWrittenRef.current = serializeEntry(result.entry);
-    if (result.written.length > 0) {
-      updateEntry((current) => withWrittenPhotos(current, result.written));
-      updatePending((current) => withoutWritten(current, result.written));
-    }
     await bindRef.current?.flush();
   }, [root, updateIndex, updateEntry, updatePending]);
 
-  const saveNow = useCallback(() => inEntrySaveTurn(saveKey, writeNewest), [saveKey, writeNewest]);
-  const autosave = useAutosave(saveNow, [entry.body, entry.modified, pending.length]);
+  const autosave = useEntrySaves(saveKey, writeNewest, [entry.body, entry.modified, pending.length]);
+  const { saveNow } = autosave;
 
-  // The edited state lives only here, so a change still waiting for its delay when the view goes
-  // away (Back less than a second after the last key) is written at once instead of dropped.
-  const latestSave = useRef(saveNow);
-  useEffect(() => {
-    latestSave.current = saveNow;
+  // ---- Photos --------------------------------------------------------------------------------
+
+  const editingRef = useRef(editing);
+  useLayoutEffect(() => {
+    editingRef.current = editing;
   });
-  useEffect(
-    () => () => {
-      const unsaved = pendingRef.current.length > 0 || serializeEntry(entryRef.current) !== lastWrittenRef.current;
-      if (unsaved && !deletingRef.current) {
-        latestSave.current().catch((error: unknown) => console.error("Save failed:", error));
-      }
-    },
-    [],
-  );
-
-  // ---- Photo URLs ----------------------------------------------------------------------------
-
-  const photosKey = entry.photos.join("\n");
-  useEffect(() => {
-    const names = photosKey === "" ? [] : photosKey.split("\n");
-    let stale = false;
-    readablePhotoUrls(root, year, base, names).then(
-      (next) => {
-        if (stale) {
-          next.forEach((url) => URL.revokeObjectURL(url));
-          return;
-        }
-        for (const url of savedUrlsRef.current.values()) URL.revokeObjectURL(url);
-        savedUrlsRef.current = next;
-        setSavedUrls(next);
-      },
-      () => undefined,
-    );
-    return () => {
-      stale = true;
-    };
-  }, [root, year, base, photosKey]);
-
-  useEffect(() => {
-    const held = pendingUrlsRef.current;
-    for (const [photo, url] of held) {
-      if (!pending.includes(photo)) {
-        URL.revokeObjectURL(url);
-        held.delete(photo);
-      }
-    }
-    for (const photo of pending) if (!held.has(photo)) held.set(photo, URL.createObjectURL(photo.file));
-    setPendingUrls(new Map(held));
-  }, [pending]);
-
-  useEffect(
-    () => () => {
-      for (const url of savedUrlsRef.current.values()) URL.revokeObjectURL(url);
-      for (const url of pendingUrlsRef.current.values()) URL.revokeObjectURL(url);
-      pendingUrlsRef.current.clear();
-    },
-    [],
-  );
+  const photos = usePhotoEditing({
+    root,
+    path: meta.filename,
+    photos: entry.photos,
+    pendingPhotos: pending,
+    entry: () => entryRef.current,
+    pending: () => pendingRef.current,
+    changeEntry: updateEntry,
+    addPending: (batch) => updatePending((current) => [...current, ...batch]),
+    setPending: (list) => updatePending(() => list),
+    replay: () => bindRef.current,
+    // Photos added while reading go to the plate; only the editor places references.
+    editor: () => (editingRef.current ? writeAreaRef.current : null),
+  });
+  const { saved: savedUrls, pending: pendingUrls } = photos.urls;
 
   // ---- Derived -------------------------------------------------------------------------------
 
@@ -311,55 +263,10 @@ export function EntrySurface(props: EntrySurfaceProps) {
     };
   }, [editing, placeCaret]);
 
-  // ---- Photos --------------------------------------------------------------------------------
-
-  const addPhotoFiles = useCallback(
-    async (files: File[], place: boolean) => {
-      if (files.length === 0) return;
-      let converted: File[];
-      try {
-        converted = await Promise.all(files.map((file) => convertHeicToJpeg(file)));
-      } catch {
-        return;
-      }
-      const taken = [...entryRef.current.photos, ...pendingRef.current.map((photo) => photo.filename)];
-      const added = namePendingPhotos(converted, taken);
-      for (const photo of added) bindRef.current?.recordPhoto(photo.filename);
-      updatePending((current) => [...current, ...added]);
-      if (place) writeAreaRef.current?.placeImageRefs(added.map((photo) => photo.filename));
-    },
-    [updatePending],
-  );
-
   const openChooser = useCallback(() => {
     setMenuOpen(false);
     fileInputRef.current?.click();
   }, []);
-
-  const withoutRefsTo = (name: string) => withoutPhotoReferences(entryRef.current.body, name, bindRef.current);
-
-  const removePending = (photo: PendingPhoto) => {
-    updatePending((current) => current.filter((item) => item !== photo));
-    const body = withoutRefsTo(photo.filename);
-    updateEntry((current) => ({ ...current, body, modified: nowLocalIso() }));
-  };
-
-  const removeSaved = async (name: string) => {
-    await deletePhoto(root, year, base, name);
-    const url = savedUrlsRef.current.get(name);
-    if (url) URL.revokeObjectURL(url);
-    const next = new Map(savedUrlsRef.current);
-    next.delete(name);
-    savedUrlsRef.current = next;
-    setSavedUrls(next);
-    const body = withoutRefsTo(name);
-    updateEntry((current) => ({
-      ...current,
-      body,
-      photos: current.photos.filter((item) => item !== name),
-      modified: nowLocalIso(),
-    }));
-  };
 
   // ---- Deleting ------------------------------------------------------------------------------
 
@@ -752,7 +659,7 @@ export function EntrySurface(props: EntrySurfaceProps) {
       onChange={(event) => {
         const files = Array.from(event.target.files ?? []);
         event.target.value = "";
-        void addPhotoFiles(files, live.current.editing);
+        void photos.addFiles(files);
       }}
     />
   );
@@ -806,7 +713,7 @@ export function EntrySurface(props: EntrySurfaceProps) {
             body={entry.body}
             onBodyChange={(next) => updateEntry((current) => ({ ...current, body: next, modified: nowLocalIso() }))}
             replayRef={bindRef}
-            onImageFiles={(files) => void addPhotoFiles(files, true)}
+            onImageFiles={(files) => void photos.addFiles(files)}
             onSelectionSnapshot={(selection) => {
               lastSelectionRef.current = selection;
             }}
@@ -827,8 +734,8 @@ export function EntrySurface(props: EntrySurfaceProps) {
             stripClassName="photo-strip photo-strip--entry"
             markPending
             onPlace={(name) => writeAreaRef.current?.placeImageRefs([name])}
-            onRemoveSaved={(name) => void removeSaved(name).catch((error: unknown) => console.error("Failed to remove photo:", error))}
-            onRemovePending={removePending}
+            onRemoveSaved={(name) => void photos.removeSaved(name)}
+            onRemovePending={photos.removePending}
             onClose={() => setDrawerOpen(false)}
           />
         )}

@@ -7,29 +7,21 @@ import { useStorage } from "../../context/StorageContext";
 import { Dateline } from "../../editor/Dateline";
 import { WriteArea, type WriteAreaHandle } from "../../editor/WriteArea";
 import { useReplayRecorder } from "../../editor/useReplayRecorder";
-import { dirExists, ensureDir, openDir, writeText } from "../../host/storage";
-import { dateFromFilename, nowLocalIso, serializeEntry, toLocalIso, type Entry } from "../../journal/entryFormat";
-import { ENTRIES_DIR, freeEntryFilename, upsertMeta } from "../../journal/journalIndex";
-import {
-  convertHeicToJpeg,
-  deletePhoto,
-  entryBaseName,
-  namePendingPhotos,
-  photoObjectUrl,
-  readExifDate,
-  referencedPhotos,
-  writePendingPhotos,
-  type PendingPhoto,
-} from "../../journal/photos";
+import { dirExists, openDir } from "../../host/storage";
+import { dateFromFilename, nowLocalIso, toLocalIso, type Entry } from "../../journal/entryFormat";
+import { ENTRIES_DIR, freeEntryFilename } from "../../journal/journalIndex";
+import { readExifDate, referencedPhotos, type PendingPhoto } from "../../journal/photos";
+import { saveEntry } from "../editing/entrySave";
 import { useKeyClaim } from "../editing/useKeyClaim";
 import { editorCommands, useViewCommands } from "../editing/useViewCommands";
 import { DRAG_REGION } from "../editing/dragRegion";
 import { MoreActionsMenu } from "../editing/MoreActionsMenu";
 import { PhotoDrawer } from "../editing/PhotoDrawer";
 import { PhotoMenuItems } from "../editing/PhotoMenuItems";
-import { withoutPhotoReferences } from "../editing/photoReferences";
+import { ensureJournalFolder } from "../editing/useAutosave";
+import { useEntrySaves } from "../editing/useEntrySaves";
+import { usePhotoEditing } from "../editing/usePhotoEditing";
 import { draftHasContent } from "./draftState";
-import { AUTOSAVE_DELAY_MS, ensureJournalFolder, inEntrySaveTurn, useAutosave } from "./useAutosave";
 import { useWriteChrome } from "./useWriteChrome";
 import { writeKeyEffect } from "./writeKeys";
 
@@ -64,7 +56,6 @@ export function WriteView(props: WriteViewProps) {
   const [drawerOpen, setDrawerOpen] = useState(false);
   const [dateEditing, setDateEditing] = useState(false);
   const [offeredDate, setOfferedDate] = useState<Date | null>(null);
-  const [savedUrls, setSavedUrls] = useState<string[]>([]);
 
   const areaRef = useRef<WriteAreaHandle>(null);
   const fileInputRef = useRef<HTMLInputElement>(null);
@@ -74,16 +65,12 @@ export function WriteView(props: WriteViewProps) {
   useEffect(() => {
     latest.current = { props, index, root };
   });
-  // Photo names given out by this view and not yet seen in the props: two batches converted close
-  // together must never draw the same number.
-  const reservedNames = useRef<string[]>([]);
   // Whether this draft's file exists: set by the first successful save; the index tells for a
   // draft saved before the view was last shown.
   const written = useRef(false);
 
   const year = filename.slice(0, 4);
   const entryPath = `${year}/${filename}`;
-  const base = entryBaseName(filename);
   const location = useMemo(() => ({ filename: entryPath }), [entryPath]);
   // The session's initial text is the body at mount; later bodies reach it through its input feed.
   const [initialBody] = useState(draft.body);
@@ -96,56 +83,42 @@ export function WriteView(props: WriteViewProps) {
   const overlayOpen = menuOpen || drawerOpen || offeredDate !== null || dateEditing;
   const chrome = useWriteChrome(overlayOpen);
 
-  const saveDraft = useCallback(
-    () =>
-      inEntrySaveTurn(`${latest.current.props.filename.slice(0, 4)}/${latest.current.props.filename}`, async () => {
-        const { props: now, index: heldIndex, root: journal } = latest.current;
-        const current = now.draft;
-        const pending = now.pendingPhotos;
-        const wasWritten = written.current || heldIndex.some((meta) => meta.id === current.id);
-        // A blank draft is written only once it has a file: emptying a saved draft must reach the
-        // file, or the text the user erased would stay in the journal.
-        if (!draftHasContent(now) && !wasWritten) return;
-
-        await ensureJournalFolder(journal);
-        let name = now.filename;
-        if (!wasWritten) {
-          const yearDir = await openDir(journal, ENTRIES_DIR, name.slice(0, 4));
-          if (await dirExists(yearDir, name)) {
-            name = await freeEntryFilename(journal, dateFromFilename(name) ?? current.created);
-            now.onFilenameChange?.(name);
-          }
-        }
-        const entryYear = name.slice(0, 4);
-        const folder = await ensureDir(journal, ENTRIES_DIR, entryYear);
-        let entry = current;
-        if (pending.length > 0) {
-          await writePendingPhotos(journal, entryYear, entryBaseName(name), pending);
-          entry = { ...current, photos: [...current.photos, ...pending.map((photo) => photo.filename)] };
-          now.onPhotosSaved(entry.photos);
-        }
-        await writeText(folder, name, serializeEntry(entry));
+  const writeDraft = useCallback(async () => {
+    const { props: now, index: heldIndex, root: journal } = latest.current;
+    const wasWritten = written.current || heldIndex.some((meta) => meta.id === now.draft.id);
+    // A blank draft is written only once it has a file: emptying a saved draft must reach the
+    // file, or the text the user erased would stay in the journal.
+    if (!draftHasContent(now) && !wasWritten) return;
+    let name = now.filename;
+    if (!wasWritten) {
+      // A free name is looked for only in a journal folder that is still there.
+      await ensureJournalFolder(journal);
+      const yearDir = await openDir(journal, ENTRIES_DIR, name.slice(0, 4));
+      if (await dirExists(yearDir, name)) {
+        name = await freeEntryFilename(journal, dateFromFilename(name) ?? now.draft.created);
+        now.onFilenameChange?.(name);
+      }
+    }
+    await saveEntry(journal, updateIndex, { filename: `${name.slice(0, 4)}/${name}` }, now.draft, now.pendingPhotos, {
+      photosWritten: (saved) => now.onPhotosSaved(saved.entry.photos),
+      fileWritten: () => {
         written.current = true;
-        await updateIndex((list) => upsertMeta(list, entry, `${entryYear}/${name}`));
-        await replayRef.current.flush();
-      }),
-    [updateIndex],
-  );
+      },
+    });
+    await replayRef.current.flush();
+  }, [updateIndex]);
 
-  // Leaving the view (for the Timeline, a new entry, Settings) within a second of the last key
-  // saves at once, so the draft's file never lags behind what the user saw.
-  const autosave = useAutosave(saveDraft, [draft.body, draft.modified, pendingPhotos.length], AUTOSAVE_DELAY_MS, {
-    flushOnUnmount: true,
-  });
+  const saves = useEntrySaves(entryPath, writeDraft, [draft.body, draft.modified, pendingPhotos.length]);
+  const { saveNow } = saves;
   useEffect(() => {
-    if (autosave.error !== null) latest.current.props.onSaveFailed?.(autosave.error);
-  }, [autosave.error]);
+    if (saves.error !== null) latest.current.props.onSaveFailed?.(saves.error);
+  }, [saves.error]);
 
   const doneWriting = useCallback(async () => {
     const { props: now } = latest.current;
     if (draftHasContent(now) || written.current) {
       try {
-        await saveDraft();
+        await saveNow();
       } catch {
         // The view stays open with the draft; the autosave's badge tells of save failures.
         return;
@@ -153,44 +126,28 @@ export function WriteView(props: WriteViewProps) {
     }
     await replayRef.current.commit("done");
     latest.current.props.onDone();
-  }, [saveDraft]);
+  }, [saveNow]);
 
   // Photos -----------------------------------------------------------------------------------
 
-  const addPhotos = useCallback((files: File[]) => {
-    const { props: now } = latest.current;
-    const existing = [
-      ...now.draft.photos,
-      ...now.pendingPhotos.map((photo) => photo.filename),
-      ...reservedNames.current,
-    ];
-    const batch = namePendingPhotos(files, existing);
-    reservedNames.current = [...reservedNames.current, ...batch.map((photo) => photo.filename)];
-    for (const photo of batch) replayRef.current.recordPhoto(photo.filename);
-    now.onPhotosAdded(batch);
-    areaRef.current?.placeImageRefs(batch.map((photo) => photo.filename));
-  }, []);
-
-  const convertAndAdd = useCallback(
-    async (files: File[]): Promise<boolean> => {
-      let converted: File[];
-      try {
-        converted = await Promise.all(files.map((file) => convertHeicToJpeg(file)));
-      } catch (error) {
-        console.error("[photos] conversion failed", error);
-        return false;
-      }
-      addPhotos(converted);
-      return true;
-    },
-    [addPhotos],
-  );
+  const photos = usePhotoEditing({
+    root,
+    path: entryPath,
+    photos: draft.photos,
+    pendingPhotos,
+    entry: () => latest.current.props.draft,
+    pending: () => latest.current.props.pendingPhotos,
+    changeEntry: (change) => latest.current.props.onDraftChange(change(latest.current.props.draft)),
+    addPending: (batch) => latest.current.props.onPhotosAdded(batch),
+    setPending: (list) => latest.current.props.onPendingPhotosSet(list),
+    replay: () => replayRef.current,
+    editor: () => areaRef.current,
+  });
 
   const onChosenFiles = async (input: HTMLInputElement) => {
     const files = input.files ? Array.from(input.files) : [];
     input.value = "";
-    if (files.length === 0) return;
-    if (!(await convertAndAdd(files))) return;
+    if (!(await photos.addFiles(files))) return;
     if (latest.current.props.draft.photo_date_extracted) return;
     for (const file of files) {
       const date = await readExifDate(file);
@@ -219,58 +176,6 @@ export function WriteView(props: WriteViewProps) {
       return null;
     });
   }, []);
-
-  const withoutReferences = (name: string) =>
-    withoutPhotoReferences(latest.current.props.draft.body, name, replayRef.current);
-
-  const removePending = (photo: PendingPhoto) => {
-    const now = latest.current.props;
-    now.onPendingPhotosSet(now.pendingPhotos.filter((pending) => pending !== photo));
-    const body = withoutReferences(photo.filename);
-    now.onDraftChange({ ...latest.current.props.draft, body, modified: nowLocalIso() });
-  };
-
-  const removeSaved = async (name: string) => {
-    try {
-      await deletePhoto(root, year, base, name);
-    } catch (error) {
-      console.error("[photos] could not delete", name, error);
-    }
-    const body = withoutReferences(name);
-    const current = latest.current.props.draft;
-    latest.current.props.onDraftChange({
-      ...current,
-      body,
-      photos: current.photos.filter((photo) => photo !== name),
-      modified: nowLocalIso(),
-    });
-  };
-
-  // Thumbnails: one object address per saved photo, read together; a read that finishes after the
-  // list changed again is dropped, and a failed one keeps what was shown.
-  const savedKey = draft.photos.join("\n");
-  useEffect(() => {
-    const names = savedKey === "" ? [] : savedKey.split("\n");
-    let stale = false;
-    let made: string[] = [];
-    Promise.all(names.map((name) => photoObjectUrl(root, year, base, name)))
-      .then((urls) => {
-        if (stale) {
-          urls.forEach((url) => URL.revokeObjectURL(url));
-          return;
-        }
-        made = urls;
-        setSavedUrls(urls);
-      })
-      .catch(() => undefined);
-    return () => {
-      stale = true;
-      made.forEach((url) => URL.revokeObjectURL(url));
-    };
-  }, [root, year, base, savedKey]);
-
-  const pendingUrls = useMemo(() => pendingPhotos.map((photo) => URL.createObjectURL(photo.file)), [pendingPhotos]);
-  useEffect(() => () => pendingUrls.forEach((url) => URL.revokeObjectURL(url)), [pendingUrls]);
 
   const photoCount = draft.photos.length + pendingPhotos.length;
   const hasPhotos = photoCount > 0;
@@ -341,11 +246,13 @@ export function WriteView(props: WriteViewProps) {
           className="write-view__date"
         />
         <div className="write-view__status">
-          {autosave.saving && <span className="write-view__saving" {...DRAG_REGION}>
+          {saves.saving && (
+            <span className="write-view__saving" {...DRAG_REGION}>
               Saving…
-            </span>}
-          {autosave.error !== null && (
-            <span className="write-view__error" title={autosave.error} {...DRAG_REGION}>
+            </span>
+          )}
+          {saves.error !== null && (
+            <span className="write-view__error" title={saves.error} {...DRAG_REGION}>
               !
             </span>
           )}
@@ -392,7 +299,7 @@ export function WriteView(props: WriteViewProps) {
           latest.current.props.onDraftChange({ ...latest.current.props.draft, body, modified: nowLocalIso() })
         }
         replayRef={replayRef}
-        onImageFiles={(files) => void convertAndAdd(files)}
+        onImageFiles={(files) => void photos.addFiles(files)}
         onKeyDown={onAreaKeyDown}
         onInput={chrome.hide}
         onBlur={chrome.show}
@@ -407,12 +314,12 @@ export function WriteView(props: WriteViewProps) {
       />
       {drawerShown && (
         <PhotoDrawer
-          saved={draft.photos.map((name, at) => ({ name, url: savedUrls[at] }))}
-          pending={pendingPhotos.map((photo, at) => ({ photo, url: pendingUrls[at] }))}
+          saved={draft.photos.map((name) => ({ name, url: photos.urls.saved.get(name) }))}
+          pending={pendingPhotos.map((photo) => ({ photo, url: photos.urls.pending.get(photo) }))}
           placed={placed}
           onPlace={(name) => areaRef.current?.placeImageRefs([name])}
-          onRemoveSaved={(name) => void removeSaved(name)}
-          onRemovePending={removePending}
+          onRemoveSaved={(name) => void photos.removeSaved(name)}
+          onRemovePending={photos.removePending}
           onClose={() => setDrawerOpen(false)}
         />
       )}
