@@ -31,7 +31,7 @@ describe("entryKeyEffect", () => {
     ["Ctrl+E while reading", ctrlE, reading, "toggle-edit"],
     ["Ctrl+E while editing with the drawer open", ctrlE, { ...editing, drawerOpen: true }, "toggle-edit"],
     ["Ctrl+[ with the lightbox and the menu open", ctrlBracket, { ...reading, lightboxOpen: true, menuOpen: true }, "back"],
-  ] as const)("%s: %s", (_case, event, state, effect) => {
+  ] as const)("%s", (_case, event, state, effect) => {
     expect(entryKeyEffect(event, state)?.effect).toBe(effect);
   });
 
