@@ -7,7 +7,6 @@ import { dirExists, openDir, type DirHandle } from "../../host/storage";
 import { dateFromFilename } from "../../journal/entryFormat";
 import { ENTRIES_DIR, freeEntryFilename, type EntryMeta } from "../../journal/journalIndex";
 import { saveEntry, type UpdateIndex } from "../editing/entrySave";
-import { ensureJournalFolder } from "../editing/useAutosave";
 import { useEntrySaves } from "../editing/useEntrySaves";
 import { draftHasContent } from "./draftState";
 import type { WriteViewProps } from "./writeTypes";
@@ -28,8 +27,7 @@ export interface DraftSaves {
 /** The first save's file name: the draft's own, or a free one when another entry file took it. */
 async function firstSaveName(source: DraftSource): Promise<string> {
   const { props, root } = source;
-  // A free name is looked for only in a journal folder that is still there.
-  await ensureJournalFolder(root);
+  // In a journal folder that has gone the name is free, and the save refuses to write there.
   const yearDir = await openDir(root, ENTRIES_DIR, props.filename.slice(0, 4));
   if (!(await dirExists(yearDir, props.filename))) return props.filename;
   const name = await freeEntryFilename(root, dateFromFilename(props.filename) ?? props.draft.created);
