@@ -35,6 +35,11 @@ const OPACITY_FADE = [
   ".md-fn-marker .md-mark { color: color-mix(in srgb, var(--color-accent) 55%, var(--color-bg)) !important; opacity: 1 !important; }",
 ];
 
+// Under load the engine antialiases the highlights' rounded corners one of two ways from one paint
+// to the next (a step of 3 between two shots of the same rules), which says nothing of the marks:
+// every shot squares them.
+const STEADY_CORNERS = ".md-highlight { border-radius: 0 !important; }";
+
 let session: NimbrelSession;
 
 beforeAll(async () => {
@@ -68,17 +73,18 @@ afterAll(async () => {
 async function shotWith(rules: string[]): Promise<string> {
   await inPage(
     session,
-    `async (_load, rules) => {
+    `async (_load, rules, steadyCorners) => {
       const sheet = document.querySelector("link[data-product-stylesheet]").sheet;
       for (; window.__addedRules > 0; window.__addedRules--) sheet.deleteRule(sheet.cssRules.length - 1);
       window.__addedRules = 0;
-      for (const rule of rules) {
+      for (const rule of [steadyCorners, ...rules]) {
         sheet.insertRule(rule, sheet.cssRules.length);
         window.__addedRules++;
       }
       await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     }`,
     rules,
+    STEADY_CORNERS,
   );
   return session.driver.takeScreenshot();
 }
