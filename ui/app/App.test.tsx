@@ -155,8 +155,8 @@ it("finishes a written draft into the Entry view, an empty one into the Timeline
   const first = view.container.querySelector<HTMLTextAreaElement>(".write-view textarea")!;
   fireEvent.change(first, { target: { value: "A day worth keeping." } });
   fireEvent.keyDown(window, { key: "e", ctrlKey: true });
-  await waitFor(() => expect(view.container.querySelector(".entry-view")).not.toBeNull());
-  expect(view.getByRole("status").textContent).toBe("Reading");
+  // The Entry view reads the saved file before its status shows.
+  await waitFor(() => expect(view.getByRole("status").textContent).toBe("Reading"));
   const index = await readIndex(root);
   expect(index.map((meta) => meta.preview)).toEqual(["A day worth keeping."]);
 

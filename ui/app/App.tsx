@@ -2,22 +2,19 @@
 // (`useJournal`), the view and what goes with it (`useNavigation`), the draft of a new entry, the
 // reflection, the overlays and the notice. Views get what they need as properties or through the
 // storage context, and talk back through callbacks; commands from the palette, the chords and
-// the native menu all end in `runCommand`.
+// the native menu all run through one runner (`useRunCommand`).
 import { PenLine } from "lucide-react";
-import { Suspense, useCallback, useEffect, useMemo, useState } from "react";
-// The catalogue and its dispatch straight from their module: the palette and the document overlay
-// beside them in the command layer are fetched only when first opened (./lazyScreens).
-import { dispatchCommand, type CommandActions, type HelpDocId } from "../commands/commands";
+import { Suspense, useCallback, useEffect, useState } from "react";
+// The catalogue straight from its module: the palette and the document overlay beside it in the
+// command layer are fetched only when first opened (./lazyScreens).
+import type { HelpDocId } from "../commands/commands";
 import { StorageContext } from "../context/StorageContext";
 import { CaretDebugOverlay } from "../editor/CaretDebugOverlay";
 import { broadcastPaletteOpen } from "../host/windowEvents";
 import { FolderSetup } from "../views/setup/FolderSetup";
 import { draftHasContent } from "../views/write/draftState";
-import { commandActions } from "./commandActions";
-import { commandContextOf } from "./commandContext";
 import { CurrentView } from "./CurrentView";
 import { useDraftStore } from "./draft";
-import { rebuildIndexWithNotices, sweepInboxWithNotices } from "./journalFlows";
 import { Documents, loadReflection, Onboarding, Palette, preloadScreens, Reflect } from "./lazyScreens";
 import type { View } from "./navigation";
 import { IndexErrorScreen, LoadingScreen } from "./phaseScreens";
@@ -28,6 +25,7 @@ import { useLatest } from "./useLatest";
 import { useNavigation } from "./useNavigation";
 import { useNotice } from "./useNotice";
 import { useRootKeys } from "./useRootKeys";
+import { useRunCommand } from "./useRunCommand";
 import { useShownPreferences } from "./useShownPreferences";
 import { useViewActions } from "./useViewActions";
 
@@ -96,7 +94,7 @@ export function App() {
   useHighlightFill(phase, root, index, journal.writer);
 
   const view = useViewActions({ navigation, draft, reflection, journal: openJournal, showNotice });
-  const { go, back, newEntry, openSettings } = view;
+  const { back, newEntry, openSettings } = view;
 
   // Once a journal is open and its first view painted, the other views come in the background.
   useEffect(() => {
@@ -111,58 +109,42 @@ export function App() {
     };
   }, [phase]);
 
-  const latest = useLatest({ index, fabEnabled, notesView, paletteOpen, openDocId, onboardingShown });
-  const buildCommandContext = useCallback(() => {
-    const { view: shown, surface } = currentNavigation();
-    return commandContextOf({ view: shown, surface, draftState: draft.get(), ...latest() });
-  }, [currentNavigation, draft, latest]);
-
-  const actions = useMemo<CommandActions>(() => {
-    const withJournal = (flow: typeof sweepInboxWithNotices) => () => {
-      const { root: folder, writer } = openJournal();
-      if (folder && writer) void flow(folder, writer, showNotice);
-    };
-    return commandActions({
-      newEntry,
-      go: (next) => void go(next),
-      back,
-      openDoc: (doc) => setOpenDocId(doc),
-      openSettings,
-      checkUpdates: () => {
-        openSettings("about");
-        setUpdateCheckNonce((n) => n + 1);
-      },
-      sweepInbox: withJournal(sweepInboxWithNotices),
-      rebuildIndex: withJournal(rebuildIndexWithNotices),
-      showNotice,
-    });
-  }, [newEntry, go, back, openSettings, showNotice, openJournal]);
-
-  const runCommand = useCallback(
-    (id: string) => void dispatchCommand(id, buildCommandContext, actions),
-    [buildCommandContext, actions],
-  );
+  const checkUpdates = useCallback(() => {
+    openSettings("about");
+    setUpdateCheckNonce((n) => n + 1);
+  }, [openSettings]);
+  const commands = useRunCommand({
+    navigation,
+    view,
+    draft,
+    journal: openJournal,
+    shown: { index, fabEnabled, notesView },
+    openDoc: setOpenDocId,
+    checkUpdates,
+    showNotice,
+  });
 
   useEffect(() => {
     broadcastPaletteOpen(paletteOpen);
   }, [paletteOpen]);
 
+  const overlays = useLatest({ paletteOpen, openDocId, onboardingShown });
   useRootKeys(
     phase,
     () => {
       const state = currentNavigation();
-      const overlays = latest();
+      const shownOverlays = overlays();
       return {
         view: state.view,
-        paletteOpen: overlays.paletteOpen,
-        docOpen: overlays.openDocId !== null,
-        onboardingShown: overlays.onboardingShown,
+        paletteOpen: shownOverlays.paletteOpen,
+        docOpen: shownOverlays.openDocId !== null,
+        onboardingShown: shownOverlays.onboardingShown,
         draftHasContent: draftHasContent(draft.get()),
         typeToStart: state.typeToStart,
       };
     },
     {
-      runCommand,
+      runCommand: commands.runCommand,
       togglePalette: () => setPaletteOpen((open) => !open),
       back,
       returnToDraft: () => dispatch({ type: "show", view: "write" }),
@@ -228,7 +210,7 @@ export function App() {
         )}
         {paletteOpen && (
           <Suspense fallback={null}>
-            <Palette.View ctx={buildCommandContext()} actions={actions} onClose={() => setPaletteOpen(false)} />
+            <Palette.View ctx={commands.context()} actions={commands.actions} onClose={() => setPaletteOpen(false)} />
           </Suspense>
         )}
         {notice && (

@@ -1,10 +1,10 @@
 // The Write view on the root's draft: this host alone follows the draft, so a keystroke renders
 // the Write view again and not the root around it.
-import { useSyncExternalStore } from "react";
+import { useEffect, useSyncExternalStore } from "react";
 import type { DraftState } from "../views/write/draftState";
-import { withPhotosSaved } from "../views/write/draftState";
+import { draftHasContent, withPhotosSaved } from "../views/write/draftState";
 import type { DraftStore } from "./draft";
-import { Write } from "./lazyScreens";
+import { Entry, Write } from "./lazyScreens";
 
 const SAVE_FAILED_NOTICE_MS = 6000;
 
@@ -20,6 +20,13 @@ interface DraftWriteViewProps {
 
 export function DraftWriteView({ store, onDone, showNotice }: DraftWriteViewProps) {
   const draftState = useSyncExternalStore(store.subscribe, store.get);
+  // Done shows what was written in the Entry view: once the draft has something to show, that
+  // view's code is fetched (if the background fetching has not come to it yet), so that Done
+  // never waits for it.
+  const hasContent = draftHasContent(draftState);
+  useEffect(() => {
+    if (hasContent) void Entry.preload();
+  }, [hasContent]);
   // A view that is going away (its save on leaving) may still report; what it reports belongs to
   // its own draft only.
   const draftId = draftState.draft.id;

@@ -1,4 +1,6 @@
 // The screens shown before a journal is open: the loading screen and the index-error screen.
+import { SetupFrame } from "../views/setup/SetupFrame";
+
 export function LoadingScreen() {
   return (
     <div className="app-loading">
@@ -9,21 +11,17 @@ export function LoadingScreen() {
 
 export function IndexErrorScreen({ onRetry }: { onRetry: () => void }) {
   return (
-    <div className="folder-setup scroll-hidden">
-      <div className="folder-setup__inner">
-        <div className="folder-setup__logo">N</div>
-        <h1 className="folder-setup__title">Nimbrel</h1>
-        <p className="folder-setup__description">
-          Your journal&apos;s index couldn&apos;t be read just now. Your entries are safe — but opening anyway could save
-          an index that forgets them, so Nimbrel is waiting instead.
-        </p>
-        <p className="folder-setup__description">
-          If the folder lives in iCloud Drive, give it a moment to finish downloading, then try again.
-        </p>
-        <button type="button" className="folder-setup__button" onClick={onRetry}>
-          Try again
-        </button>
-      </div>
-    </div>
+    <SetupFrame>
+      <p className="folder-setup__description">
+        Your journal&apos;s index couldn&apos;t be read just now. Your entries are safe — but opening anyway could save
+        an index that forgets them, so Nimbrel is waiting instead.
+      </p>
+      <p className="folder-setup__description">
+        If the folder lives in iCloud Drive, give it a moment to finish downloading, then try again.
+      </p>
+      <button type="button" className="folder-setup__button" onClick={onRetry}>
+        Try again
+      </button>
+    </SetupFrame>
   );
 }

@@ -1,10 +1,12 @@
-// The root's window keys and the host menu: chords and menu items run their command; while a
-// journal is open, Ctrl+K toggles the palette, Escape steps back from Settings or returns to the
-// draft from a reading screen, and typing on the first screen starts an entry.
+// The root's keys, claimed first through the one window key listener, and the host menu: chords
+// and menu items run their command; while a journal is open, Ctrl+K toggles the palette, Escape
+// steps back from Settings or returns to the draft from a reading screen, and typing on the first
+// screen starts an entry.
 import { useEffect } from "react";
-import { commandForMenu, handleChordKeydown } from "../commands/commands";
+import { commandForMenu, handleChordKeydown, type RunCommand } from "../commands/commands";
 import { listen } from "../host/bridge";
 import { MENU_EVENT } from "../host/windowEvents";
+import { claimKeys } from "../host/windowKeys";
 import type { View } from "./navigation";
 import type { AppPhase } from "./phase";
 import { useLatest } from "./useLatest";
@@ -19,7 +21,7 @@ export interface RootKeyState {
 }
 
 export interface RootKeyActions {
-  runCommand: (id: string) => void;
+  runCommand: RunCommand;
   togglePalette: () => void;
   back: () => void;
   returnToDraft: () => void;
@@ -53,42 +55,42 @@ export function rootKeyEffect(event: KeyboardEvent, state: RootKeyState): "palet
 }
 
 export function useRootKeys(phase: AppPhase, readState: () => RootKeyState, actions: RootKeyActions): void {
-  const latest = useLatest({ readState, actions });
+  const latest = useLatest({ phase, readState, actions });
 
-  useEffect(() => {
-    const run = (id: string) => latest().actions.runCommand(id);
-    const stop = listen<unknown>(MENU_EVENT, (event) => {
-      const id = commandForMenu(event.payload);
-      if (id) run(id);
-    });
-    const onKeyDown = (event: KeyboardEvent) => {
-      handleChordKeydown(event, run);
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => {
-      stop();
-      window.removeEventListener("keydown", onKeyDown);
-    };
-  }, [latest]);
+  useEffect(
+    () =>
+      listen<unknown>(MENU_EVENT, (event) => {
+        const id = commandForMenu(event.payload);
+        if (id) latest().actions.runCommand(id, "menu");
+      }),
+    [latest],
+  );
 
-  useEffect(() => {
-    if (phase !== "ready") return undefined;
-    const onKeyDown = (event: KeyboardEvent) => {
-      const { readState: state, actions: act } = latest();
-      const effect = rootKeyEffect(event, state());
-      if (effect === null) return;
-      if (effect === "back") {
-        act.back();
-        return;
-      }
-      event.preventDefault();
-      if (effect === "palette") {
-        event.stopPropagation();
-        act.togglePalette();
-      } else if (effect === "draft") act.returnToDraft();
-      else act.startDraft(event.key);
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, [phase, latest]);
+  // The root's chords act in every phase; its other keys only while a journal is open. It is
+  // asked before the views, whose keys it leaves alone.
+  useEffect(
+    () =>
+      claimKeys(
+        (event) => {
+          const { phase: current, readState: state, actions: act } = latest();
+          if (handleChordKeydown(event, (id) => act.runCommand(id, "chord"))) return true;
+          if (current !== "ready") return false;
+          const effect = rootKeyEffect(event, state());
+          if (effect === null) return false;
+          if (effect === "back") {
+            act.back();
+            return true;
+          }
+          event.preventDefault();
+          if (effect === "palette") {
+            event.stopPropagation();
+            act.togglePalette();
+          } else if (effect === "draft") act.returnToDraft();
+          else act.startDraft(event.key);
+          return true;
+        },
+        { first: true },
+      ),
+    [latest],
+  );
 }

@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { createPortal } from "react-dom";
-import { dispatchCommand, formatChord, type CommandActions, type CommandContext } from "./commands";
+import { commandRunner, formatChord, type CommandActions, type CommandContext } from "./commands";
 import { buildPaletteGroups, selectedRowIndex, type PaletteRow } from "./paletteRows";
 import { loadRecents, rememberRecent } from "./recents";
 
@@ -79,8 +79,8 @@ export function Prompter({ ctx, actions, onClose }: PrompterProps) {
     rememberRecent(row.cmd.id);
     restoreFocus(notedFocus.current);
     onClose();
-    // The one dispatch that chords and menu items take too, with the palette's own snapshot.
-    dispatchCommand(row.cmd.id, () => ctx, actions);
+    // The one runner that chords and menu items go through too, with the palette's own snapshot.
+    commandRunner(actions, () => ctx)(row.cmd.id, "palette");
   }
 
   function onKeyDown(event: ReactKeyboardEvent) {

@@ -7,6 +7,7 @@ import {
   commandForChord,
   commandForMenu,
   commandMatches,
+  commandRunner,
   dispatchCommand,
   findCommand,
   formatChord,
@@ -237,6 +238,17 @@ describe("menu and dispatch", () => {
     expect(dispatchCommand("entry.delete", build, actions)).toBe(false);
     expect(actions.calls).toEqual([["go", "timeline"]]);
     expect(build).toHaveBeenCalledTimes(3);
+  });
+
+  it("runs for every source through one runner: the palette on its own snapshot, untested again", () => {
+    const actions = recordingActions();
+    // A snapshot on the Timeline, where "Go to Timeline" is unavailable.
+    const run = commandRunner(actions, () => context({ view: "timeline" }));
+    expect([run("go.timeline", "chord"), run("go.timeline", "menu"), run("no.such", "palette")]).toEqual([false, false, false]);
+    expect(run("go.reflect", "menu")).toBe(true);
+    // The palette drew its row from the snapshot it runs with; the runner does not ask again.
+    expect(run("go.timeline", "palette")).toBe(true);
+    expect(actions.calls).toEqual([["go", "reflection"], ["go", "timeline"]]);
   });
 });
 

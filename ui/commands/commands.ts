@@ -172,17 +172,38 @@ export function commandForMenu(payload: unknown): string | undefined {
 }
 
 /**
- * The one dispatch for menu clicks and chords: an unknown id or an unavailable command does
- * nothing and says nothing; otherwise the command runs with a context built just now. Returns
- * whether it ran.
+ * Where a command was asked for. The palette runs a command with the snapshot its rows were drawn
+ * with, on which the command's row was shown available; a chord or a menu item is tested and run
+ * with a snapshot built at that moment.
+ */
+export type CommandSource = "palette" | "chord" | "menu";
+
+/** Runs a command by id for one source; returns whether it ran. */
+export type RunCommand = (id: string, source: CommandSource) => boolean;
+
+/**
+ * The one way a command runs, whoever asks: an unknown id does nothing and says nothing; a chord
+ * or a menu item whose command is unavailable in the snapshot does nothing either; otherwise the
+ * command runs with `actions` and the snapshot `snapshot` gives at that moment.
+ */
+export function commandRunner(actions: CommandActions, snapshot: () => CommandContext): RunCommand {
+  return (id, source) => {
+    const command = findCommand(id);
+    if (!command) return false;
+    const ctx = snapshot();
+    // The palette offers a command only on a row that its own snapshot showed available.
+    if (source !== "palette" && !isCommandAvailable(command, ctx)) return false;
+    command.run(actions, ctx);
+    return true;
+  };
+}
+
+/**
+ * The rule of menu clicks and chords, for callers without a runner of their own: the command runs
+ * with a context built just now, when it is available in it. Returns whether it ran.
  */
 export function dispatchCommand(id: string, buildContext: () => CommandContext, actions: CommandActions): boolean {
-  const command = findCommand(id);
-  if (!command) return false;
-  const ctx = buildContext();
-  if (!isCommandAvailable(command, ctx)) return false;
-  command.run(actions, ctx);
-  return true;
+  return commandRunner(actions, buildContext)(id, "menu");
 }
 
 /**
@@ -190,7 +211,7 @@ export function dispatchCommand(id: string, buildContext: () => CommandContext, 
  * has its default action prevented (even when the command turns out to be unavailable, so Ctrl+,
  * in Settings stays swallowed) and its id is handed to `runCommand`. Returns whether it resolved.
  */
-export function handleChordKeydown(event: KeyboardEvent, runCommand: (id: string) => void): boolean {
+export function handleChordKeydown(event: KeyboardEvent, runCommand: (id: string) => unknown): boolean {
   const id = commandForChord(event);
   if (!id) return false;
   event.preventDefault();

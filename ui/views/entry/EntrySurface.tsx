@@ -1,48 +1,36 @@
 // A loaded entry in its two modes: reading (rendered prose, the highlight pill, the flash of a
 // sentence, the photo plate) and editing (the editor at the spot the user clicked). One state
-// serves both, and one autosave writes whatever changed in either.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from "react";
-import { ChevronLeft } from "lucide-react";
+// serves both, and one autosave writes whatever changed in either: this component owns it and
+// composes the hooks and parts that act on it.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useStorage } from "../../context/StorageContext";
-import { Dateline } from "../../editor/Dateline";
-import { caretTop } from "../../editor/caretGeometry";
-import { applySelection, caretSelection, selectionFocus, type SelectionRange } from "../../editor/selection";
-import { textareaOffsetAtPoint } from "../../editor/textareaOffsetAtPoint";
-import { BoundReplayRecorder, type ReplayBinding } from "../../editor/useReplayRecorder";
-import { WriteArea, type WriteAreaHandle } from "../../editor/WriteArea";
-import { showWriteChrome } from "../../host/desktopChrome";
-import { openAddress } from "../../host/opener";
-import { hasModKey } from "../../host/platform";
-import { shownName } from "../../host/storage";
-import { nowLocalIso, serializeEntry, type Entry } from "../../journal/entryFormat";
-import { contextAtPoint, highlightAround, locateContext } from "../../journal/foldMap";
-import { noteDefinitions, noteReferences, notesInOrder } from "../../journal/notes";
-import { patchEntryInIndex } from "../../journal/patchEntry";
-import {
-  convertHeicToJpeg,
-  deletePhoto,
-  namePendingPhotos,
-  readablePhotoUrls,
-  referencedPhotos,
-  resolveImageTargets,
-  type PendingPhoto,
-} from "../../journal/photos";
-import { deleteReplays } from "../../journal/replayFiles";
+import type { ReplayBinding } from "../../editor/useReplayRecorder";
+import type { WriteAreaHandle } from "../../editor/WriteArea";
+import { nowLocalIso, type Entry } from "../../journal/entryFormat";
+import { noteReferences, notesInOrder } from "../../journal/notes";
+import { referencedPhotos, resolveImageTargets } from "../../journal/photos";
 import { renderEntryHtml } from "../../reading/markdownRenderer";
-import { NotePeek, useNotePeek } from "../../reading/NotePeek";
+import { useNotePeek } from "../../reading/NotePeek";
 import { renderInlineNotes, renderTraditionalFootnotes } from "../../reading/noteRendering";
-import { DRAG_REGION } from "../editing/dragRegion";
-import { MoreActionsMenu } from "../editing/MoreActionsMenu";
-import { PhotoDrawer } from "../editing/PhotoDrawer";
-import { PhotoMenuItems } from "../editing/PhotoMenuItems";
-import { withoutPhotoReferences } from "../editing/photoReferences";
-import { inEntrySaveTurn, useAutosave } from "../write/useAutosave";
-import { editorCommands, useViewCommands } from "../editing/useViewCommands";
-import { entryDateTimeLabel } from "./entryDates";
-import { deleteEntry, entryFilePlace, saveEntry, withoutWritten, withWrittenPhotos } from "./entryFiles";
-import type { ClickPlacement, EntryViewProps, HighlightPill } from "./entryTypes";
-import { applyPillEdit, findSentence, flashFound, pillForSelection } from "./readingAnchors";
+import { PhotoFileInput } from "../editing/PhotoFileInput";
+import { useWritingMenu } from "../editing/useWritingMenu";
+import type { PhotoUrls } from "../editing/usePhotoUrls";
+import { AskedDeletion } from "./DeleteQuestion";
+import { EntryEditing } from "./EntryEditing";
+import { EntryMenu } from "./EntryMenu";
+import { EntryPhotoDrawer } from "./EntryPhotoDrawer";
+import { EntryReading } from "./EntryReading";
+import type { ClickPlacement, EntryViewProps, ShownPhotos } from "./entryTypes";
+import { Lightbox } from "./Lightbox";
+import { PhotoPlate } from "./PhotoPlate";
+import { useCaretPlacement } from "./useCaretPlacement";
+import { useEntryControls } from "./useEntryControls";
+import { useEntryDeletion } from "./useEntryDeletion";
+import { useEntryDocument } from "./useEntryDocument";
+import { useHighlightPill } from "./useHighlightPill";
 import { useReadingChrome } from "./useReadingChrome";
+import { useReadingClicks } from "./useReadingClicks";
+import { useSentenceFlash } from "./useSentenceFlash";
 import { useWritingChrome } from "./useWritingChrome";
 
 export interface EntrySurfaceProps extends EntryViewProps {
@@ -51,877 +39,213 @@ export interface EntrySurfaceProps extends EntryViewProps {
   initialHasReplays: boolean;
 }
 
-type Question = "idle" | "confirm";
-
-const FALLBACK_LINE_HEIGHT = 37;
-function selectionIsEmpty(): boolean {
-  const selection = window.getSelection();
-  return !selection || selection.isCollapsed || selection.rangeCount === 0;
+/** The reading HTML of a body: photos at their addresses, notes inline or as footnotes. */
+function readingHtml(body: string, urls: Pick<PhotoUrls, "saved" | "pending">, notesView: EntrySurfaceProps["notesView"]): string {
+  const addresses = new Map<string, string>(urls.saved);
+  for (const [photo, url] of urls.pending) addresses.set(photo.filename, url);
+  const rendered = renderEntryHtml(resolveImageTargets(body, addresses));
+  const notes = notesInOrder(body);
+  return notesView === "traditional" ? renderTraditionalFootnotes(rendered, notes) : renderInlineNotes(rendered, notes);
 }
 
-function clamp(value: number, low: number, high: number): number {
-  return Math.min(Math.max(value, low), Math.max(low, high));
-}
-
-function cssEscape(value: string): string {
-  return typeof CSS !== "undefined" && typeof CSS.escape === "function" ? CSS.escape(value) : value.replace(/["\\]/g, "\\$&");
+/** Tells the root what the command context needs of the view, whenever any of it changes. */
+function useSurfaceReport(
+  report: EntrySurfaceProps["onSurfaceState"],
+  editing: boolean,
+  hasReplays: boolean,
+  photoCount: number,
+  body: string,
+): void {
+  const hasNotes = useMemo(() => noteReferences(body).length > 0, [body]);
+  useEffect(() => {
+    report?.({ editing, hasReplays, hasPhotos: photoCount > 0, hasNotes });
+  }, [report, editing, hasReplays, photoCount, hasNotes]);
 }
 
 export function EntrySurface(props: EntrySurfaceProps) {
-  const { meta, onBack, onWatchReplay, flashSentence, onFlashHandled, onSurfaceState, notesView } = props;
+  const { meta, onBack, onWatchReplay, onSurfaceState, notesView } = props;
   const { root, updateIndex } = useStorage();
-  const { year, base } = entryFilePlace(meta.filename);
-  const saveKey = meta.filename;
 
-  const [entry, setEntry] = useState<Entry>(props.initialEntry);
   const [editing, setEditing] = useState(false);
   const [hasReplays, setHasReplays] = useState(props.initialHasReplays);
-  const [pending, setPending] = useState<PendingPhoto[]>([]);
-  const [savedUrls, setSavedUrls] = useState<ReadonlyMap<string, string>>(() => new Map());
-  const [pendingUrls, setPendingUrls] = useState<ReadonlyMap<PendingPhoto, string>>(() => new Map());
   const [lightbox, setLightbox] = useState<string | null>(null);
-  const [pill, setPill] = useState<HighlightPill | null>(null);
-  const [menuOpen, setMenuOpen] = useState(false);
-  const [drawerOpen, setDrawerOpen] = useState(false);
   const [dateEditing, setDateEditing] = useState(false);
-  const [deleteEntryQuestion, setDeleteEntryQuestion] = useState<Question>("idle");
-  const [deleteReplaysQuestion, setDeleteReplaysQuestion] = useState<Question>("idle");
-
-  // The newest entry and pending list, for handlers and saves that run after the render that
-  // made them. Handlers that change them write these first, so a save started in the same turn
-  // already sees the change.
-  const entryRef = useRef(entry);
-  const pendingRef = useRef(pending);
-  const metaRef = useRef(meta);
-  useLayoutEffect(() => {
-    entryRef.current = entry;
-    pendingRef.current = pending;
-    metaRef.current = meta;
-  });
 
   const contentRef = useRef<HTMLDivElement>(null);
-  const bodyRef = useRef<HTMLDivElement>(null);
-  const fileInputRef = useRef<HTMLInputElement>(null);
   const writeAreaRef = useRef<WriteAreaHandle>(null);
   const bindRef = useRef<ReplayBinding | null>(null);
-  const placementRef = useRef<ClickPlacement | null>(null);
-  const lastSelectionRef = useRef<SelectionRange | null>(null);
-  const lastScrollRef = useRef(0);
-  // The entry file's content as this view last wrote it (or loaded it): a save with nothing new
-  // writes nothing.
-  const [loadedText] = useState(() => serializeEntry(props.initialEntry));
-  const lastWrittenRef = useRef(loadedText);
-  const deletingRef = useRef(false);
-  const skippedSaveRef = useRef(false);
-  const savedUrlsRef = useRef<ReadonlyMap<string, string>>(new Map());
-  const pendingUrlsRef = useRef<Map<PendingPhoto, string>>(new Map());
+  const editingRef = useRef(editing);
+  useLayoutEffect(() => {
+    editingRef.current = editing;
+  });
+
+  const doc = useEntryDocument({
+    root,
+    updateIndex,
+    meta,
+    initialEntry: props.initialEntry,
+    bindRef,
+    // Photos added while reading go to the plate; only the editor places references.
+    editor: useCallback(() => (editingRef.current ? writeAreaRef.current : null), []),
+  });
+  const { entry, pending, photos } = doc;
+  const deletion = useEntryDeletion({
+    root,
+    updateIndex,
+    meta: doc.meta,
+    document: doc,
+    bindRef,
+    onBack,
+    onReplaysDeleted: () => setHasReplays(false),
+  });
 
   const notePeek = useNotePeek();
-
-  const updateEntry = useCallback((change: (current: Entry) => Entry) => {
-    const next = change(entryRef.current);
-    entryRef.current = next;
-    setEntry(next);
-  }, []);
-
-  const updatePending = useCallback((change: (current: PendingPhoto[]) => PendingPhoto[]) => {
-    const next = change(pendingRef.current);
-    pendingRef.current = next;
-    setPending(next);
-  }, []);
-
-  // ---- Saving -------------------------------------------------------------------------------
-
-  // Runs inside the entry's save turn. Writes the newest entry with its pending photos; only the
-  // photos this write took leave the pending list, so one added meanwhile waits for the next save.
-  const writeNewest = useCallback(async (): Promise<void> => {
-    if (deletingRef.current) {
-      skippedSaveRef.current = true;
-      return;
-    }
-    const snapshot = entryRef.current;
-    const batch = pendingRef.current;
-    if (batch.length === 0 && serializeEntry(snapshot) === lastWrittenRef.current) return;
-    const result = await saveEntry(root, updateIndex, metaRef.current, snapshot, batch);
-    lastWrittenRef.current = serializeEntry(result.entry);
-    if (result.written.length > 0) {
-      updateEntry((current) => withWrittenPhotos(current, result.written));
-      updatePending((current) => withoutWritten(current, result.written));
-    }
-    await bindRef.current?.flush();
-  }, [root, updateIndex, updateEntry, updatePending]);
-
-  const saveNow = useCallback(() => inEntrySaveTurn(saveKey, writeNewest), [saveKey, writeNewest]);
-  const autosave = useAutosave(saveNow, [entry.body, entry.modified, pending.length]);
-
-  // The edited state lives only here, so a change still waiting for its delay when the view goes
-  // away (Back less than a second after the last key) is written at once instead of dropped.
-  const latestSave = useRef(saveNow);
-  useEffect(() => {
-    latestSave.current = saveNow;
-  });
-  useEffect(
-    () => () => {
-      const unsaved = pendingRef.current.length > 0 || serializeEntry(entryRef.current) !== lastWrittenRef.current;
-      if (unsaved && !deletingRef.current) {
-        latestSave.current().catch((error: unknown) => console.error("Save failed:", error));
-      }
-    },
-    [],
-  );
-
-  // ---- Photo URLs ----------------------------------------------------------------------------
-
-  const photosKey = entry.photos.join("\n");
-  useEffect(() => {
-    const names = photosKey === "" ? [] : photosKey.split("\n");
-    let stale = false;
-    readablePhotoUrls(root, year, base, names).then(
-      (next) => {
-        if (stale) {
-          next.forEach((url) => URL.revokeObjectURL(url));
-          return;
-        }
-        for (const url of savedUrlsRef.current.values()) URL.revokeObjectURL(url);
-        savedUrlsRef.current = next;
-        setSavedUrls(next);
-      },
-      () => undefined,
-    );
-    return () => {
-      stale = true;
-    };
-  }, [root, year, base, photosKey]);
-
-  useEffect(() => {
-    const held = pendingUrlsRef.current;
-    for (const [photo, url] of held) {
-      if (!pending.includes(photo)) {
-        URL.revokeObjectURL(url);
-        held.delete(photo);
-      }
-    }
-    for (const photo of pending) if (!held.has(photo)) held.set(photo, URL.createObjectURL(photo.file));
-    setPendingUrls(new Map(held));
-  }, [pending]);
-
-  useEffect(
-    () => () => {
-      for (const url of savedUrlsRef.current.values()) URL.revokeObjectURL(url);
-      for (const url of pendingUrlsRef.current.values()) URL.revokeObjectURL(url);
-      pendingUrlsRef.current.clear();
-    },
-    [],
-  );
-
-  // ---- Derived -------------------------------------------------------------------------------
+  const pill = useHighlightPill(!editing, contentRef, doc);
+  const caret = useCaretPlacement(editing, writeAreaRef);
 
   // Only the reading surface shows it: while editing, a keystroke must not render the whole entry.
-  const html = useMemo(() => {
-    if (editing) return "";
-    const addresses = new Map<string, string>(savedUrls);
-    for (const [photo, url] of pendingUrls) addresses.set(photo.filename, url);
-    const rendered = renderEntryHtml(resolveImageTargets(entry.body, addresses));
-    const notes = notesInOrder(entry.body);
-    return notesView === "traditional" ? renderTraditionalFootnotes(rendered, notes) : renderInlineNotes(rendered, notes);
-  }, [editing, entry.body, savedUrls, pendingUrls, notesView]);
-
-  const hasNotes = useMemo(() => noteReferences(entry.body).length > 0, [entry.body]);
+  const html = useMemo(
+    () => (editing ? "" : readingHtml(entry.body, photos.urls, notesView)),
+    [editing, entry.body, photos.urls, notesView],
+  );
+  useSentenceFlash(props.flashSentence, !editing, contentRef, html, props.onFlashHandled);
   const photoCount = entry.photos.length + pending.length;
+  useSurfaceReport(onSurfaceState, editing, hasReplays, photoCount, entry.body);
+  const menu = useWritingMenu(photoCount);
+  const { menuOpen, setMenuOpen, closeMenu, drawerOpen, setDrawerOpen } = menu;
 
-  useEffect(() => {
-    onSurfaceState?.({ editing, hasReplays, hasPhotos: photoCount > 0, hasNotes });
-  }, [onSurfaceState, editing, hasReplays, photoCount, hasNotes]);
-
-  // ---- Modes ---------------------------------------------------------------------------------
-
-  const enterEdit = useCallback((placement: ClickPlacement | null) => {
-    placementRef.current = placement;
-    setPill(null);
-    setMenuOpen(false);
-    setDrawerOpen(false);
-    setDateEditing(false);
-    setEditing(true);
-  }, []);
-
+  const { close: closePill } = pill;
+  const { recordPlacement } = caret;
+  const enterEdit = useCallback(
+    (placement: ClickPlacement | null) => {
+      recordPlacement(placement);
+      closePill();
+      setMenuOpen(false);
+      setDrawerOpen(false);
+      setDateEditing(false);
+      setEditing(true);
+    },
+    [recordPlacement, closePill, setMenuOpen, setDrawerOpen],
+  );
   const leaveEdit = useCallback(() => {
     setEditing(false);
     setDrawerOpen(false);
-  }, []);
+  }, [setDrawerOpen]);
 
-  const closeMenu = useCallback(() => setMenuOpen(false), []);
   const onScrolled = useCallback(() => {
-    setPill(null);
+    closePill();
     notePeek.clear();
-  }, [notePeek]);
-
+  }, [closePill, notePeek]);
   const reading = useReadingChrome({ active: !editing, dateEditing, menuOpen, closeMenu, onScrolled });
   const renderLayer = useCallback(() => writeAreaRef.current?.render() ?? null, []);
   const writing = useWritingChrome({ active: editing, menuOpen, dateEditing, renderLayer });
 
-  // Puts the caret where the reading click was, with the clicked line at the height it had.
-  const placeCaret = useCallback(() => {
-    const handle = writeAreaRef.current;
-    const textarea = handle?.textarea();
-    if (!handle || !textarea) return;
-    const layer = handle.render();
-    const placement = placementRef.current;
-    placementRef.current = null;
-    let selection: SelectionRange | null = null;
-    let scroll: number | null = null;
-    if (placement && layer) {
-      const offset = placement.textContext ? locateContext(textarea.value, placement.textContext) : null;
-      if (offset !== null) {
-        selection = caretSelection(offset);
-        const wanted = caretTop(textarea, offset) - (placement.clientY - textarea.getBoundingClientRect().top);
-        scroll = clamp(wanted, 0, textarea.scrollHeight - textarea.clientHeight);
-      } else {
-        const hit = textareaOffsetAtPoint(textarea, layer, placement);
-        if (hit) {
-          selection = caretSelection(hit.offset);
-          scroll = hit.scrollTop;
-        }
-      }
-    }
-    selection ??= lastSelectionRef.current ?? caretSelection(textarea.value.length);
-    textarea.focus({ preventScroll: true });
-    const applied = applySelection(textarea, selection);
-    lastSelectionRef.current = applied;
-    textarea.scrollTop = scroll ?? lastScrollRef.current;
-    const measured = parseFloat(getComputedStyle(textarea).lineHeight);
-    const lineHeight = Number.isFinite(measured) ? measured : FALLBACK_LINE_HEIGHT;
-    const top = caretTop(textarea, selectionFocus(applied));
-    if (top < textarea.scrollTop || top + lineHeight > textarea.scrollTop + textarea.clientHeight) {
-      textarea.scrollTop = Math.max(0, top - textarea.clientHeight / 2);
-    }
-    lastScrollRef.current = textarea.scrollTop;
-    if (layer) layer.scrollTop = textarea.scrollTop;
-  }, []);
-
-  useEffect(() => {
-    if (!editing) return undefined;
-    let second = 0;
-    const first = requestAnimationFrame(() => {
-      second = requestAnimationFrame(placeCaret);
-    });
-    return () => {
-      cancelAnimationFrame(first);
-      cancelAnimationFrame(second);
-    };
-  }, [editing, placeCaret]);
-
-  // ---- Photos --------------------------------------------------------------------------------
-
-  const addPhotoFiles = useCallback(
-    async (files: File[], place: boolean) => {
-      if (files.length === 0) return;
-      let converted: File[];
-      try {
-        converted = await Promise.all(files.map((file) => convertHeicToJpeg(file)));
-      } catch {
-        return;
-      }
-      const taken = [...entryRef.current.photos, ...pendingRef.current.map((photo) => photo.filename)];
-      const added = namePendingPhotos(converted, taken);
-      for (const photo of added) bindRef.current?.recordPhoto(photo.filename);
-      updatePending((current) => [...current, ...added]);
-      if (place) writeAreaRef.current?.placeImageRefs(added.map((photo) => photo.filename));
-    },
-    [updatePending],
-  );
-
-  const openChooser = useCallback(() => {
-    setMenuOpen(false);
-    fileInputRef.current?.click();
-  }, []);
-
-  const withoutRefsTo = (name: string) => withoutPhotoReferences(entryRef.current.body, name, bindRef.current);
-
-  const removePending = (photo: PendingPhoto) => {
-    updatePending((current) => current.filter((item) => item !== photo));
-    const body = withoutRefsTo(photo.filename);
-    updateEntry((current) => ({ ...current, body, modified: nowLocalIso() }));
-  };
-
-  const removeSaved = async (name: string) => {
-    await deletePhoto(root, year, base, name);
-    const url = savedUrlsRef.current.get(name);
-    if (url) URL.revokeObjectURL(url);
-    const next = new Map(savedUrlsRef.current);
-    next.delete(name);
-    savedUrlsRef.current = next;
-    setSavedUrls(next);
-    const body = withoutRefsTo(name);
-    updateEntry((current) => ({
-      ...current,
-      body,
-      photos: current.photos.filter((item) => item !== name),
-      modified: nowLocalIso(),
-    }));
-  };
-
-  // ---- Deleting ------------------------------------------------------------------------------
-
-  const confirmDeleteEntry = async () => {
-    // From here no save may write the entry or its record back; the recorder is stopped (its
-    // last lines written now) so no replay file lands in the folder after it is gone.
-    deletingRef.current = true;
-    try {
-      await bindRef.current?.commit("unmount");
-      await inEntrySaveTurn(saveKey, () => deleteEntry(root, updateIndex, metaRef.current));
-      onBack();
-    } catch (error) {
-      console.error("Delete failed:", error);
-      deletingRef.current = false;
-      // The entry stays: a change that waited for the delete is written now.
-      if (skippedSaveRef.current) {
-        skippedSaveRef.current = false;
-        saveNow().catch((saveError: unknown) => console.error("Save failed:", saveError));
-      }
-    }
-  };
-
-  const confirmDeleteReplays = async () => {
-    try {
-      // A running session rewrites its whole file at every save; stopped first, it cannot bring
-      // the replays back.
-      await bindRef.current?.commit("unmount");
-      await deleteReplays(root, metaRef.current);
-      setHasReplays(false);
-      setDeleteReplaysQuestion("idle");
-    } catch (error) {
-      console.error("Failed to delete replays:", error);
-    }
-  };
-
-  // ---- Highlight pill ------------------------------------------------------------------------
-
-  const applyPill = async (target: HighlightPill) => {
-    setPill(null);
-    window.getSelection()?.removeAllRanges();
-    try {
-      // Pending edits are written first, so the change applies to the text on screen and no
-      // unsaved edit is lost under it.
-      await inEntrySaveTurn(saveKey, async () => {
-        await writeNewest();
-        const next = applyPillEdit(entryRef.current.body, target);
-        if (next === null) return;
-        const result = await patchEntryInIndex(root, updateIndex, metaRef.current, () => next);
-        if (result) updateEntry((current) => ({ ...current, body: result.body, modified: nowLocalIso() }));
-      });
-    } catch (error) {
-      console.error("Failed to save highlight:", error);
-    }
-  };
-
-  useEffect(() => {
-    if (editing) return undefined;
-    let frame = 0;
-    const onPointerUp = (event: PointerEvent) => {
-      if (event.button === 2) return;
-      cancelAnimationFrame(frame);
-      frame = requestAnimationFrame(() => {
-        const content = contentRef.current;
-        if (!content) return;
-        const next = pillForSelection(content, entryRef.current.body, window.getSelection());
-        if (next) setPill(next);
-      });
-    };
-    const onPointerDown = () => setPill(null);
-    document.addEventListener("pointerup", onPointerUp);
-    document.addEventListener("pointerdown", onPointerDown);
-    return () => {
-      cancelAnimationFrame(frame);
-      document.removeEventListener("pointerup", onPointerUp);
-      document.removeEventListener("pointerdown", onPointerDown);
-    };
-  }, [editing]);
-
-  // ---- Flash ---------------------------------------------------------------------------------
-
-  const flashHandled = useRef(onFlashHandled);
-  useEffect(() => {
-    flashHandled.current = onFlashHandled;
-  });
-  const undoFlash = useRef<(() => void) | null>(null);
-  useEffect(() => {
-    if (!flashSentence || editing) return undefined;
-    const frame = requestAnimationFrame(() => {
-      const content = contentRef.current;
-      if (!content) return;
-      const found = findSentence(content, flashSentence);
-      if (found) {
-        undoFlash.current?.();
-        undoFlash.current = flashFound(found);
-      }
-      flashHandled.current?.();
-    });
-    return () => cancelAnimationFrame(frame);
-  }, [flashSentence, editing, html]);
-  useEffect(() => () => undoFlash.current?.(), []);
-
-  // ---- Keys and commands ---------------------------------------------------------------------
-
-  // What the window listeners below need of the latest render.
-  const liveState = {
+  useEntryControls({
     editing,
     menuOpen,
     dateEditing,
-    lightbox,
-    pill,
+    lightboxOpen: lightbox !== null,
+    pillShown: pill.pill !== null,
     drawerOpen,
     hasReplays,
-    deleteEntryQuestion,
-    deleteReplaysQuestion,
+    deletion,
+    area: writeAreaRef,
     onBack,
     onWatchReplay,
     enterEdit,
     leaveEdit,
-    openChooser,
+    openChooser: menu.openChooser,
     showTopbar: reading.show,
-  };
-  const live = useRef(liveState);
-  useLayoutEffect(() => {
-    live.current = liveState;
+    setMenuOpen,
+    setDrawerOpen,
+    setDateEditing,
+    closePill,
+    closeLightbox: () => setLightbox(null),
   });
 
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      const state = live.current;
-      const chord = hasModKey(event) && !event.shiftKey && !event.altKey;
-      if (chord && event.key === "[") {
-        event.preventDefault();
-        state.onBack();
-        return;
-      }
-      if (chord && event.key.toLowerCase() === "e") {
-        const asked = state.deleteEntryQuestion !== "idle" || state.deleteReplaysQuestion !== "idle";
-        if (state.menuOpen || state.dateEditing || state.lightbox || state.pill || asked) return;
-        event.preventDefault();
-        if (state.editing) state.leaveEdit();
-        else state.enterEdit(null);
-        return;
-      }
-      if (event.key !== "Escape" || event.isComposing) return;
-      if (state.pill) setPill(null);
-      else if (state.lightbox) setLightbox(null);
-      else if (state.menuOpen) setMenuOpen(false);
-      else if (state.deleteEntryQuestion !== "idle") setDeleteEntryQuestion("idle");
-      else if (state.deleteReplaysQuestion !== "idle") setDeleteReplaysQuestion("idle");
-      else if (state.editing) {
-        if (state.drawerOpen) setDrawerOpen(false);
-        else state.leaveEdit();
-      } else state.onBack();
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, []);
-
-  useViewCommands(() => {
-    const state = live.current;
-    // The editor's own commands reach it only while the entry is being edited.
-    const editor = () => (live.current.editing ? writeAreaRef.current : null);
-    return {
-      ...editorCommands(editor),
-      "entry.replay": () => {
-        if (state.hasReplays) state.onWatchReplay?.();
-      },
-      "entry.photos": () => state.openChooser(),
-      "entry.edit": () => {
-        if (!state.editing) state.enterEdit(null);
-      },
-      "entry.read": () => {
-        if (state.editing) state.leaveEdit();
-      },
-      "entry.date": () => {
-        setMenuOpen(false);
-        if (state.editing) showWriteChrome();
-        else state.showTopbar();
-        setDateEditing(true);
-      },
-      "entry.photos-drawer": () => {
-        if (state.editing) setDrawerOpen((open) => !open);
-      },
-      "entry.replays-delete": () => {
-        if (!state.hasReplays) return;
-        setMenuOpen(true);
-        setDeleteReplaysQuestion("confirm");
-      },
-      "entry.delete": () => {
-        setMenuOpen(true);
-        setDeleteEntryQuestion("confirm");
-      },
-    };
+  const clicks = useReadingClicks({
+    content: contentRef,
+    body: () => doc.newest().body,
+    enterEdit,
+    openLightbox: setLightbox,
+    hoverNote: notePeek.hover,
   });
 
-  // ---- Reading interactions ------------------------------------------------------------------
-
-  const onBodyClick = (event: MouseEvent<HTMLDivElement>) => {
-    const target = event.target as Element;
-    if (target.closest(".entry-view__content, .entry-view__plate, .entry-view__note")) return;
-    if (selectionIsEmpty()) enterEdit(null);
+  const date = {
+    iso: entry.created,
+    editing: dateEditing,
+    onEditing: setDateEditing,
+    onCommit: (iso: string) => doc.updateEntry((current) => ({ ...current, created: iso, modified: nowLocalIso() })),
   };
-
-  const onContentClick = (event: MouseEvent<HTMLDivElement>) => {
-    const content = contentRef.current;
-    const target = event.target as Element;
-    const link = target.closest("a[href]");
-    if (link && (event.ctrlKey || event.shiftKey) && content?.contains(link)) {
-      event.preventDefault();
-      const href = link.getAttribute("href") ?? "";
-      openAddress(href).catch((error: unknown) =>
-        console.error(`[links] could not open ${shownName(href)}: ${error instanceof Error ? error.message : String(error)}`),
-      );
-      return;
-    }
-    if (!content || !selectionIsEmpty()) return;
-    if (target instanceof HTMLImageElement) {
-      setLightbox(target.getAttribute("src"));
-      return;
-    }
-    if (target.closest(".entry-view__note")) return;
-    const reference = target.closest("sup.entry-note-ref--visible");
-    if (reference) {
-      const id = reference.getAttribute("data-note-id") ?? "";
-      content
-        .querySelector(`.entry-view__footnotes li[data-note-id="${cssEscape(id)}"]`)
-        ?.scrollIntoView({ behavior: "smooth", block: "center" });
-      return;
-    }
-    if (target.closest(".entry-view__footnotes")) {
-      const item = target.closest(".entry-view__fn-ord")?.closest("li[data-note-id]");
-      const id = item?.getAttribute("data-note-id");
-      if (id) {
-        content
-          .querySelector(`sup.entry-note-ref--visible[data-note-id="${cssEscape(id)}"]`)
-          ?.scrollIntoView({ behavior: "smooth", block: "center" });
-      }
-      return;
-    }
-    const box = content.getBoundingClientRect();
-    enterEdit({
-      clientX: event.clientX,
-      clientY: event.clientY,
-      contentX: event.clientX - box.left,
-      contentY: event.clientY - box.top,
-      contentHeight: box.height,
-      textContext: contextAtPoint(content, event.clientX, event.clientY),
-    });
+  const shown: ShownPhotos = {
+    photos: entry.photos,
+    pending,
+    urls: photos.urls,
+    placed: referencedPhotos(entry.body, [...entry.photos, ...pending.map((photo) => photo.filename)]),
   };
-
-  const onContentMouseMove = (event: MouseEvent<HTMLDivElement>) => {
-    const reference = (event.target as Element).closest("sup.entry-note-ref--visible");
-    const id = reference?.getAttribute("data-note-id");
-    const text = id ? noteDefinitions(entryRef.current.body).find((definition) => definition.id === id)?.text : undefined;
-    if (reference && id && text) {
-      const rect = reference.getBoundingClientRect();
-      notePeek.hover({ id, text, anchor: { left: rect.left, top: rect.top, bottom: rect.bottom } });
-    } else {
-      notePeek.hover(null);
-    }
+  // What both screens show alike.
+  const screen = {
+    date,
+    onBack,
+    menu: (
+      <EntryMenu
+        open={menuOpen}
+        onOpen={setMenuOpen}
+        editing={editing}
+        photoItems={menu.photoItems}
+        hasReplays={hasReplays}
+        onWatchReplay={onWatchReplay}
+        onAskDeleteReplays={() => deletion.setReplaysQuestion("confirm")}
+        onAskDeleteEntry={() => deletion.setEntryQuestion("confirm")}
+      />
+    ),
+    fileInput: <PhotoFileInput inputRef={menu.chooserRef} onFiles={(files) => void photos.addFiles(files)} />,
+    question: <AskedDeletion deletion={deletion} created={entry.created} />,
+    lightbox: lightbox ? <Lightbox src={lightbox} onClose={() => setLightbox(null)} /> : null,
   };
-
-  const onContentContextMenu = (event: MouseEvent<HTMLDivElement>) => {
-    const content = contentRef.current;
-    if (!content || !(event.target as Element).closest("mark")) return;
-    const context = contextAtPoint(content, event.clientX, event.clientY);
-    const body = entryRef.current.body;
-    const offset = context ? locateContext(body, context) : null;
-    if (offset === null || !highlightAround(body, offset, offset)) return;
-    event.preventDefault();
-    window.getSelection()?.removeAllRanges();
-    setPill({ x: event.clientX, y: event.clientY, mode: "remove", a: offset, b: offset });
-  };
-
-  const commitDate = (iso: string) => updateEntry((current) => ({ ...current, created: iso, modified: nowLocalIso() }));
-
-  // ---- Rendering -----------------------------------------------------------------------------
-
-  const pendingNames = pending.map((photo) => photo.filename);
-  const placed = referencedPhotos(entry.body, [...entry.photos, ...pendingNames]);
-  const savedWithUrl = entry.photos.filter((name) => savedUrls.has(name));
-  const pendingWithUrl = pending.filter((photo) => pendingUrls.has(photo));
-
-  const menuItems = (
-    <>
-      {editing && (
-        <PhotoMenuItems
-          photoCount={photoCount}
-          drawerOpen={drawerOpen}
-          onAddPhotos={openChooser}
-          onToggleDrawer={() => {
-            setMenuOpen(false);
-            setDrawerOpen((open) => !open);
-          }}
-        />
-      )}
-      {hasReplays && (
-        <button
-          type="button"
-          role="menuitem"
-          onClick={() => {
-            setMenuOpen(false);
-            onWatchReplay?.();
-          }}
-        >
-          Watch it being written
-        </button>
-      )}
-      {hasReplays && (
-        <button
-          type="button"
-          role="menuitem"
-          onClick={() => {
-            setMenuOpen(false);
-            setDeleteReplaysQuestion("confirm");
-          }}
-        >
-          Delete replays
-        </button>
-      )}
-      <button
-        type="button"
-        role="menuitem"
-        className="entry-view__menu-item--danger"
-        onClick={() => {
-          setMenuOpen(false);
-          setDeleteEntryQuestion("confirm");
-        }}
-      >
-        Delete entry
-      </button>
-      {editing && <div className="entry-view__menu-note">ctrl+V pastes photos at the caret</div>}
-    </>
-  );
-
-  const menu = (
-    <MoreActionsMenu open={menuOpen} onToggle={() => setMenuOpen((open) => !open)} onClose={() => setMenuOpen(false)}>
-      {menuItems}
-    </MoreActionsMenu>
-  );
-
-  const question =
-    deleteEntryQuestion === "confirm" ? (
-      <div className="entry-view__confirm-overlay">
-        <div className="entry-view__confirm-pill">
-          <div className="entry-view__delete-confirm">
-            <span className="entry-view__delete-msg">{`Delete entry from ${entryDateTimeLabel(entry.created)}?`}</span>
-            <button
-              type="button"
-              className="entry-view__delete-btn entry-view__delete-btn--danger"
-              onClick={() => void confirmDeleteEntry()}
-            >
-              Delete
-            </button>
-            <button type="button" className="entry-view__delete-btn" onClick={() => setDeleteEntryQuestion("idle")}>
-              Cancel
-            </button>
-          </div>
-        </div>
-      </div>
-    ) : deleteReplaysQuestion === "confirm" ? (
-      <div className="entry-view__confirm-overlay">
-        <div className="entry-view__confirm-pill">
-          <div className="entry-view__delete-confirm">
-            <span className="entry-view__delete-msg">Delete replay recordings? The entry text stays.</span>
-            <button
-              type="button"
-              className="entry-view__delete-btn entry-view__delete-btn--danger"
-              onClick={() => void confirmDeleteReplays()}
-            >
-              Delete replays
-            </button>
-            <button type="button" className="entry-view__delete-btn" onClick={() => setDeleteReplaysQuestion("idle")}>
-              Cancel
-            </button>
-          </div>
-        </div>
-      </div>
-    ) : null;
-
-  const lightboxView = lightbox ? (
-    <div className="lightbox" onClick={() => setLightbox(null)}>
-      <img className="lightbox__img" src={lightbox} alt="Full size photo" />
-    </div>
-  ) : null;
-
-  const fileInput = (
-    <input
-      ref={fileInputRef}
-      type="file"
-      accept="image/*"
-      multiple
-      hidden
-      onChange={(event) => {
-        const files = Array.from(event.target.files ?? []);
-        event.target.value = "";
-        void addPhotoFiles(files, live.current.editing);
-      }}
-    />
-  );
-
-  const onDatelineStart = () => setDateEditing(true);
-  const onDatelineClose = () => setDateEditing(false);
 
   if (editing) {
     return (
-      <div className="entry-view">
-        <header className="entry-view__header" {...DRAG_REGION}>
-          <button type="button" className="entry-view__back" aria-label="Back" title="Back (ctrl+[)" onClick={onBack}>
-            <ChevronLeft size={20} strokeWidth={1.75} />
-          </button>
-          <Dateline
-            iso={entry.created}
-            editing={dateEditing}
-            onStart={onDatelineStart}
-            onClose={onDatelineClose}
-            onCommit={commitDate}
-            className="entry-view__date"
-          />
-          <div className="entry-view__actions">
-            {autosave.saving && (
-              <span className="entry-view__saving" {...DRAG_REGION}>
-                Saving…
-              </span>
-            )}
-            {autosave.error !== null && (
-              <span className="entry-view__error-badge" {...DRAG_REGION}>
-                !
-              </span>
-            )}
-            {menu}
-            <button
-              type="button"
-              className="entry-view__read"
-              aria-label="Switch to read mode"
-              title="Read (ctrl+E or esc)"
-              onPointerDown={writing.show}
-              onClick={leaveEdit}
-            >
-              Read
-            </button>
-          </div>
-        </header>
-        <BoundReplayRecorder location={{ filename: meta.filename }} initialBody={entry.body} bindRef={bindRef} />
-        <div className="entry-view__body entry-view__body--editing">
-          <WriteArea
-            ref={writeAreaRef}
-            body={entry.body}
-            onBodyChange={(next) => updateEntry((current) => ({ ...current, body: next, modified: nowLocalIso() }))}
-            replayRef={bindRef}
-            onImageFiles={(files) => void addPhotoFiles(files, true)}
-            onSelectionSnapshot={(selection) => {
-              lastSelectionRef.current = selection;
-            }}
-            onScroll={(top) => {
-              lastScrollRef.current = top;
-            }}
-            onInput={writing.hide}
-            onPointerDown={writing.hide}
-            onBlur={writing.show}
-          />
-        </div>
-        {fileInput}
-        {drawerOpen && savedWithUrl.length + pendingWithUrl.length > 0 && (
-          <PhotoDrawer
-            saved={savedWithUrl.map((name) => ({ name, url: savedUrls.get(name) }))}
-            pending={pendingWithUrl.map((photo) => ({ photo, url: pendingUrls.get(photo) }))}
-            placed={placed}
-            stripClassName="photo-strip photo-strip--entry"
-            markPending
-            onPlace={(name) => writeAreaRef.current?.placeImageRefs([name])}
-            onRemoveSaved={(name) => void removeSaved(name).catch((error: unknown) => console.error("Failed to remove photo:", error))}
-            onRemovePending={removePending}
-            onClose={() => setDrawerOpen(false)}
-          />
-        )}
-        {question}
-        {lightboxView}
-      </div>
+      <EntryEditing
+        {...screen}
+        filename={meta.filename}
+        body={entry.body}
+        saves={doc}
+        onRead={leaveEdit}
+        chrome={writing}
+        areaRef={writeAreaRef}
+        bindRef={bindRef}
+        onBodyChange={(next) => doc.updateEntry((current) => ({ ...current, body: next, modified: nowLocalIso() }))}
+        onImageFiles={(files) => void photos.addFiles(files)}
+        caret={caret}
+        drawer={
+          drawerOpen && (
+            <EntryPhotoDrawer
+              {...shown}
+              onPlace={(name) => writeAreaRef.current?.placeImageRefs([name])}
+              onRemoveSaved={(name) => void photos.removeSaved(name)}
+              onRemovePending={photos.removePending}
+              onClose={() => setDrawerOpen(false)}
+            />
+          )
+        }
+      />
     );
   }
 
-  const plateSaved = savedWithUrl.filter((name) => !placed.has(name));
-  const platePending = pendingWithUrl.filter((photo) => !placed.has(photo.filename));
-  const rootClass = reading.scrolling ? "entry-view entry-view--reading is-scrolling" : "entry-view entry-view--reading";
-
   return (
-    <div className={rootClass}>
-      <div
-        className={reading.topbarHidden ? "entry-view__topbar entry-view__topbar--hidden" : "entry-view__topbar"}
-        {...DRAG_REGION}
-      >
-        <button type="button" className="entry-view__topbar-btn" aria-label="Back" title="Back (ctrl+[ or esc)" onClick={onBack}>
-          <ChevronLeft size={18} strokeWidth={1.75} />
-        </button>
-        <Dateline
-          iso={entry.created}
-          editing={dateEditing}
-          onStart={onDatelineStart}
-          onClose={onDatelineClose}
-          onCommit={commitDate}
-          className="entry-view__topbar-date"
-        />
-        {menu}
-      </div>
-      <div ref={bodyRef} className="entry-view__body scroll-gutter" onScroll={reading.onBodyScroll} onClick={onBodyClick}>
-        <div className="entry-view__reading-column">
-          <div
-            ref={contentRef}
-            className="entry-view__content prose"
-            onClick={onContentClick}
-            onMouseMove={onContentMouseMove}
-            onMouseLeave={() => notePeek.hover(null)}
-            onContextMenu={onContentContextMenu}
-            dangerouslySetInnerHTML={{ __html: html }}
-          />
-          {plateSaved.length + platePending.length > 0 && (
-            <div className="entry-view__plate">
-              <div className="photo-strip photo-strip--entry">
-                {plateSaved.map((name, at) => (
-                  <div key={name} className="photo-strip__item">
-                    <img
-                      className="photo-strip__thumb"
-                      src={savedUrls.get(name)}
-                      alt={`Photo ${at + 1}`}
-                      onClick={() => setLightbox(savedUrls.get(name) ?? null)}
-                    />
-                  </div>
-                ))}
-                {platePending.map((photo) => {
-                  const position = pending.indexOf(photo) + 1;
-                  return (
-                    <div key={photo.filename} className="photo-strip__item photo-strip__item--pending">
-                      <img
-                        className="photo-strip__thumb"
-                        src={pendingUrls.get(photo)}
-                        alt={`Pending photo ${position}`}
-                        onClick={() => setLightbox(pendingUrls.get(photo) ?? null)}
-                      />
-                      <span className="photo-strip__pending-badge" aria-label="Not yet saved" />
-                    </div>
-                  );
-                })}
-              </div>
-            </div>
-          )}
-        </div>
-      </div>
-      {fileInput}
-      {question}
-      {pill && (
-        <button
-          type="button"
-          className="entry-view__highlight-pill"
-          style={{ left: pill.x, top: pill.y }}
-          onPointerDown={(event) => event.nativeEvent.stopPropagation()}
-          onClick={() => void applyPill(pill)}
-        >
-          {pill.mode === "add" ? "Highlight" : "Remove highlight"}
-        </button>
-      )}
-      {lightboxView}
-      <NotePeek peek={notePeek.peek} />
-    </div>
+    <EntryReading
+      {...screen}
+      chrome={reading}
+      contentRef={contentRef}
+      html={html}
+      clicks={clicks}
+      onContentContextMenu={pill.onContextMenu}
+      onContentLeave={() => notePeek.hover(null)}
+      plate={<PhotoPlate {...shown} onOpen={setLightbox} />}
+      pill={pill.pill}
+      onPill={(target) => void pill.apply(target)}
+      peek={notePeek.peek}
+    />
   );
 }

@@ -76,12 +76,15 @@ describe("EntryView", () => {
     expect(writes).toEqual([]);
   });
 
-  it("shows the failed-load screen for a record whose file is missing", async () => {
+  it("shows the failed-load screen for a record whose file is missing, and says why on the console", async () => {
+    const logged = vi.spyOn(console, "error").mockImplementation(() => undefined);
     const onBack = vi.fn();
     const { findByText, getByText } = mount({ ...meta, filename: "2024/gone.md" }, onBack);
     await findByText("Failed to load entry.");
     fireEvent.click(getByText("← Back"));
     expect(onBack).toHaveBeenCalled();
+    expect(logged).toHaveBeenCalledWith("Failed to load entry:", expect.stringContaining("gone.md"));
+    logged.mockRestore();
   });
 
   it("writes a change still waiting for its delay when the view goes away", async () => {

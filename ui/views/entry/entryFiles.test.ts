@@ -10,7 +10,8 @@ import { createIndexWriter, type IndexWriter } from "../../journal/indexWriter";
 import { readIndex, writeIndex, type EntryMeta } from "../../journal/journalIndex";
 import { patchEntryInIndex } from "../../journal/patchEntry";
 import { applyPillEdit } from "./readingAnchors";
-import { deleteEntry, loadEntry, saveEntry } from "./entryFiles";
+import { saveEntry } from "../editing/entrySave";
+import { deleteEntry, loadEntry } from "./entryFiles";
 
 let host: NodeHost;
 let root: DirHandle;

@@ -2,7 +2,9 @@
 // landed.
 import type { TextContext } from "../../journal/foldMap";
 import type { EntryMeta } from "../../journal/journalIndex";
+import type { PendingPhoto } from "../../journal/photos";
 import type { NotesView } from "../../preferences/preferences";
+import type { PhotoUrls } from "../editing/usePhotoUrls";
 
 export interface EntryViewProps {
   meta: EntryMeta;
@@ -36,4 +38,13 @@ export interface HighlightPill {
   mode: "add" | "remove";
   a: number;
   b: number;
+}
+
+/** An entry's photos as its plate and its drawer show them. */
+export interface ShownPhotos {
+  photos: readonly string[];
+  pending: readonly PendingPhoto[];
+  urls: Pick<PhotoUrls, "saved" | "pending">;
+  /** The names the body references. */
+  placed: ReadonlySet<string>;
 }

@@ -2,6 +2,7 @@
 // it and opens the journal.
 import { pickFolder } from "../../host/folders";
 import type { DirHandle } from "../../host/storage";
+import { SetupFrame } from "./SetupFrame";
 
 export interface FolderSetupProps {
   onSelect: (handle: DirHandle) => void;
@@ -18,19 +19,15 @@ export function FolderSetup({ onSelect }: FolderSetupProps) {
   };
 
   return (
-    <div className="folder-setup scroll-hidden">
-      <div className="folder-setup__inner">
-        <div className="folder-setup__logo">N</div>
-        <h1 className="folder-setup__title">Nimbrel</h1>
-        <p className="folder-setup__description">
-          Nimbrel saves your journal as plain Markdown files in a folder you choose — stored in
-          iCloud Drive, on your device, or wherever you like.
-        </p>
-        <p className="folder-setup__description">Your data never touches our servers.</p>
-        <button type="button" className="folder-setup__button" onClick={() => void choose()}>
-          Select Nimbrel folder
-        </button>
-      </div>
-    </div>
+    <SetupFrame>
+      <p className="folder-setup__description">
+        Nimbrel saves your journal as plain Markdown files in a folder you choose — stored in
+        iCloud Drive, on your device, or wherever you like.
+      </p>
+      <p className="folder-setup__description">Your data never touches our servers.</p>
+      <button type="button" className="folder-setup__button" onClick={() => void choose()}>
+        Select Nimbrel folder
+      </button>
+    </SetupFrame>
   );
 }

@@ -11,7 +11,7 @@ import { parseEntry, serializeEntry } from "../../journal/entryFormat";
 import { createIndexWriter } from "../../journal/indexWriter";
 import { readIndex, type EntryMeta } from "../../journal/journalIndex";
 import { freshDraftState, withPhotosSaved, type DraftState } from "./draftState";
-import { JOURNAL_FOLDER_MISSING } from "./useAutosave";
+import { JOURNAL_FOLDER_MISSING } from "../editing/useAutosave";
 import { WriteView } from "./WriteView";
 
 let host: NodeHost;

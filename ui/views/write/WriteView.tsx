@@ -4,85 +4,48 @@
 // and hands control back.
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { useStorage } from "../../context/StorageContext";
-import { Dateline } from "../../editor/Dateline";
 import { WriteArea, type WriteAreaHandle } from "../../editor/WriteArea";
 import { useReplayRecorder } from "../../editor/useReplayRecorder";
-import { dirExists, ensureDir, openDir, writeText } from "../../host/storage";
-import { hasModKey } from "../../host/platform";
-import { dateFromFilename, nowLocalIso, serializeEntry, toLocalIso, type Entry } from "../../journal/entryFormat";
-import { ENTRIES_DIR, freeEntryFilename, upsertMeta } from "../../journal/journalIndex";
-import {
-  convertHeicToJpeg,
-  deletePhoto,
-  entryBaseName,
-  namePendingPhotos,
-  photoObjectUrl,
-  readExifDate,
-  referencedPhotos,
-  writePendingPhotos,
-  type PendingPhoto,
-} from "../../journal/photos";
-import { editorCommands, useViewCommands } from "../editing/useViewCommands";
-import { DRAG_REGION } from "../editing/dragRegion";
-import { MoreActionsMenu } from "../editing/MoreActionsMenu";
+import { nowLocalIso, type Entry } from "../../journal/entryFormat";
+import { referencedPhotos } from "../../journal/photos";
 import { PhotoDrawer } from "../editing/PhotoDrawer";
-import { PhotoMenuItems } from "../editing/PhotoMenuItems";
-import { withoutPhotoReferences } from "../editing/photoReferences";
-import { draftHasContent } from "./draftState";
-import { AUTOSAVE_DELAY_MS, ensureJournalFolder, inEntrySaveTurn, useAutosave } from "./useAutosave";
+import { PhotoFileInput } from "../editing/PhotoFileInput";
+import { useKeyClaim } from "../editing/useKeyClaim";
+import { usePhotoEditing } from "../editing/usePhotoEditing";
+import { editorCommands, useViewCommands } from "../editing/useViewCommands";
+import { useWritingMenu } from "../editing/useWritingMenu";
+import { PhotoDateOfferBar } from "./PhotoDateOffer";
+import { useDraftSaves, type DraftSource } from "./useDraftSaves";
+import { usePhotoDateOffer } from "./usePhotoDateOffer";
 import { useWriteChrome } from "./useWriteChrome";
+import { WriteHeader } from "./WriteHeader";
+import { writeKeyEffect } from "./writeKeys";
+import type { WriteViewProps } from "./writeTypes";
 
-export interface WriteViewProps {
-  draft: Entry;
-  filename: string;
-  pendingPhotos: PendingPhoto[];
-  onDraftChange: (draft: Entry) => void;
-  onPhotosAdded: (photos: PendingPhoto[]) => void;
-  /** The pending photos named here were written; the draft's photos become `photos`. */
-  onPhotosSaved: (photos: string[]) => void;
-  onPendingPhotosSet: (photos: PendingPhoto[]) => void;
-  onDone: () => void;
-  /**
-   * The draft's file name was taken by another entry file by the time of its first save (two
-   * entries begun in the same second); the draft moves to this free name.
-   */
-  onFilenameChange?: (filename: string) => void;
-  /** An autosave failed with this message; the draft stays in the editor. */
-  onSaveFailed?: (message: string) => void;
-}
+export type { WriteViewProps } from "./writeTypes";
 
 const NOTHING_PLACED: ReadonlySet<string> = new Set();
-
-const PHOTO_DATE_FORMAT = new Intl.DateTimeFormat("en-GB", { day: "numeric", month: "long", year: "numeric" });
 
 export function WriteView(props: WriteViewProps) {
   const { draft, filename, pendingPhotos } = props;
   const { root, index, updateIndex } = useStorage();
 
-  const [menuOpen, setMenuOpen] = useState(false);
-  const [drawerOpen, setDrawerOpen] = useState(false);
   const [dateEditing, setDateEditing] = useState(false);
-  const [offeredDate, setOfferedDate] = useState<Date | null>(null);
-  const [savedUrls, setSavedUrls] = useState<string[]>([]);
 
   const areaRef = useRef<WriteAreaHandle>(null);
-  const fileInputRef = useRef<HTMLInputElement>(null);
 
   // The newest values, for saves, Done and the photo handlers that finish after later renders.
-  const latest = useRef({ props, index, root });
+  const latest = useRef<DraftSource>({ props, index, root });
   useEffect(() => {
     latest.current = { props, index, root };
   });
-  // Photo names given out by this view and not yet seen in the props: two batches converted close
-  // together must never draw the same number.
-  const reservedNames = useRef<string[]>([]);
-  // Whether this draft's file exists: set by the first successful save; the index tells for a
-  // draft saved before the view was last shown.
-  const written = useRef(false);
+  const newest = useCallback(() => latest.current, []);
+  const changeDraft = useCallback((change: (current: Entry) => Entry) => {
+    const now = latest.current.props;
+    now.onDraftChange(change(now.draft));
+  }, []);
 
-  const year = filename.slice(0, 4);
-  const entryPath = `${year}/${filename}`;
-  const base = entryBaseName(filename);
+  const entryPath = `${filename.slice(0, 4)}/${filename}`;
   const location = useMemo(() => ({ filename: entryPath }), [entryPath]);
   // The session's initial text is the body at mount; later bodies reach it through its input feed.
   const [initialBody] = useState(draft.body);
@@ -91,189 +54,38 @@ export function WriteView(props: WriteViewProps) {
   useEffect(() => {
     replayRef.current = replay;
   }, [replay]);
+  const binding = useCallback(() => replayRef.current, []);
 
-  const overlayOpen = menuOpen || drawerOpen || offeredDate !== null || dateEditing;
-  const chrome = useWriteChrome(overlayOpen);
-
-  const saveDraft = useCallback(
-    () =>
-      inEntrySaveTurn(`${latest.current.props.filename.slice(0, 4)}/${latest.current.props.filename}`, async () => {
-        const { props: now, index: heldIndex, root: journal } = latest.current;
-        const current = now.draft;
-        const pending = now.pendingPhotos;
-        const wasWritten = written.current || heldIndex.some((meta) => meta.id === current.id);
-        // A blank draft is written only once it has a file: emptying a saved draft must reach the
-        // file, or the text the user erased would stay in the journal.
-        if (!draftHasContent(now) && !wasWritten) return;
-
-        await ensureJournalFolder(journal);
-        let name = now.filename;
-        if (!wasWritten) {
-          const yearDir = await openDir(journal, ENTRIES_DIR, name.slice(0, 4));
-          if (await dirExists(yearDir, name)) {
-            name = await freeEntryFilename(journal, dateFromFilename(name) ?? current.created);
-            now.onFilenameChange?.(name);
-          }
-        }
-        const entryYear = name.slice(0, 4);
-        const folder = await ensureDir(journal, ENTRIES_DIR, entryYear);
-        let entry = current;
-        if (pending.length > 0) {
-          await writePendingPhotos(journal, entryYear, entryBaseName(name), pending);
-          entry = { ...current, photos: [...current.photos, ...pending.map((photo) => photo.filename)] };
-          now.onPhotosSaved(entry.photos);
-        }
-        await writeText(folder, name, serializeEntry(entry));
-        written.current = true;
-        await updateIndex((list) => upsertMeta(list, entry, `${entryYear}/${name}`));
-        await replayRef.current.flush();
-      }),
-    [updateIndex],
-  );
-
-  // Leaving the view (for the Timeline, a new entry, Settings) within a second of the last key
-  // saves at once, so the draft's file never lags behind what the user saw.
-  const autosave = useAutosave(saveDraft, [draft.body, draft.modified, pendingPhotos.length], AUTOSAVE_DELAY_MS, {
-    flushOnUnmount: true,
-  });
-  useEffect(() => {
-    if (autosave.error !== null) latest.current.props.onSaveFailed?.(autosave.error);
-  }, [autosave.error]);
-
-  const doneWriting = useCallback(async () => {
-    const { props: now } = latest.current;
-    if (draftHasContent(now) || written.current) {
-      try {
-        await saveDraft();
-      } catch {
-        // The view stays open with the draft; the autosave's badge tells of save failures.
-        return;
-      }
-    }
-    await replayRef.current.commit("done");
-    latest.current.props.onDone();
-  }, [saveDraft]);
-
-  // Photos -----------------------------------------------------------------------------------
-
-  const addPhotos = useCallback((files: File[]) => {
-    const { props: now } = latest.current;
-    const existing = [
-      ...now.draft.photos,
-      ...now.pendingPhotos.map((photo) => photo.filename),
-      ...reservedNames.current,
-    ];
-    const batch = namePendingPhotos(files, existing);
-    reservedNames.current = [...reservedNames.current, ...batch.map((photo) => photo.filename)];
-    for (const photo of batch) replayRef.current.recordPhoto(photo.filename);
-    now.onPhotosAdded(batch);
-    areaRef.current?.placeImageRefs(batch.map((photo) => photo.filename));
-  }, []);
-
-  const convertAndAdd = useCallback(
-    async (files: File[]): Promise<boolean> => {
-      let converted: File[];
-      try {
-        converted = await Promise.all(files.map((file) => convertHeicToJpeg(file)));
-      } catch (error) {
-        console.error("[photos] conversion failed", error);
-        return false;
-      }
-      addPhotos(converted);
-      return true;
-    },
-    [addPhotos],
-  );
-
-  const onChosenFiles = async (input: HTMLInputElement) => {
-    const files = input.files ? Array.from(input.files) : [];
-    input.value = "";
-    if (files.length === 0) return;
-    if (!(await convertAndAdd(files))) return;
-    if (latest.current.props.draft.photo_date_extracted) return;
-    for (const file of files) {
-      const date = await readExifDate(file);
-      if (date) {
-        setOfferedDate(date);
-        return;
-      }
-    }
-  };
-
-  const openFileChooser = useCallback(() => {
-    setMenuOpen(false);
-    fileInputRef.current?.click();
-  }, []);
-
-  const answerPhotoDate = useCallback((accept: boolean) => {
-    setOfferedDate((date) => {
-      const current = latest.current.props.draft;
-      if (date) {
-        latest.current.props.onDraftChange(
-          accept
-            ? { ...current, created: toLocalIso(date), photo_date_extracted: true }
-            : { ...current, photo_date_extracted: true },
-        );
-      }
-      return null;
-    });
-  }, []);
-
-  const withoutReferences = (name: string) =>
-    withoutPhotoReferences(latest.current.props.draft.body, name, replayRef.current);
-
-  const removePending = (photo: PendingPhoto) => {
-    const now = latest.current.props;
-    now.onPendingPhotosSet(now.pendingPhotos.filter((pending) => pending !== photo));
-    const body = withoutReferences(photo.filename);
-    now.onDraftChange({ ...latest.current.props.draft, body, modified: nowLocalIso() });
-  };
-
-  const removeSaved = async (name: string) => {
-    try {
-      await deletePhoto(root, year, base, name);
-    } catch (error) {
-      console.error("[photos] could not delete", name, error);
-    }
-    const body = withoutReferences(name);
-    const current = latest.current.props.draft;
-    latest.current.props.onDraftChange({
-      ...current,
-      body,
-      photos: current.photos.filter((photo) => photo !== name),
-      modified: nowLocalIso(),
-    });
-  };
-
-  // Thumbnails: one object address per saved photo, read together; a read that finishes after the
-  // list changed again is dropped, and a failed one keeps what was shown.
-  const savedKey = draft.photos.join("\n");
-  useEffect(() => {
-    const names = savedKey === "" ? [] : savedKey.split("\n");
-    let stale = false;
-    let made: string[] = [];
-    Promise.all(names.map((name) => photoObjectUrl(root, year, base, name)))
-      .then((urls) => {
-        if (stale) {
-          urls.forEach((url) => URL.revokeObjectURL(url));
-          return;
-        }
-        made = urls;
-        setSavedUrls(urls);
-      })
-      .catch(() => undefined);
-    return () => {
-      stale = true;
-      made.forEach((url) => URL.revokeObjectURL(url));
-    };
-  }, [root, year, base, savedKey]);
-
-  const pendingUrls = useMemo(() => pendingPhotos.map((photo) => URL.createObjectURL(photo.file)), [pendingPhotos]);
-  useEffect(() => () => pendingUrls.forEach((url) => URL.revokeObjectURL(url)), [pendingUrls]);
-
+  const saves = useDraftSaves(props, newest, binding, updateIndex);
+  const { doneWriting } = saves;
   const photoCount = draft.photos.length + pendingPhotos.length;
-  const hasPhotos = photoCount > 0;
-  const drawerShown = drawerOpen && hasPhotos;
+  const menu = useWritingMenu(photoCount);
+  const { menuOpen, setMenuOpen, drawerOpen, setDrawerOpen } = menu;
+  const offer = usePhotoDateOffer(
+    () => latest.current.props.draft,
+    (next) => latest.current.props.onDraftChange(next),
+  );
+  const chrome = useWriteChrome(menuOpen || drawerOpen || offer.date !== null || dateEditing);
+
+  const photos = usePhotoEditing({
+    root,
+    path: entryPath,
+    photos: draft.photos,
+    pendingPhotos,
+    entry: () => latest.current.props.draft,
+    pending: () => latest.current.props.pendingPhotos,
+    changeEntry: changeDraft,
+    addPending: (batch) => latest.current.props.onPhotosAdded(batch),
+    setPending: (list) => latest.current.props.onPendingPhotosSet(list),
+    replay: binding,
+    editor: () => areaRef.current,
+  });
+
+  const onChosenFiles = async (files: File[]) => {
+    if (await photos.addFiles(files)) await offer.offerFrom(files);
+  };
+
+  const drawerShown = drawerOpen && photoCount > 0;
   // Only the drawer shows which photos are placed: with it closed, a keystroke scans nothing.
   const placed = useMemo(
     () =>
@@ -283,43 +95,24 @@ export function WriteView(props: WriteViewProps) {
     [drawerShown, draft.body, draft.photos, pendingPhotos],
   );
 
-  // Keys and commands --------------------------------------------------------------------------
-
-  const keyState = useRef({ menuOpen, drawerOpen, offeredDate, dateEditing });
-  useEffect(() => {
-    keyState.current = { menuOpen, drawerOpen, offeredDate, dateEditing };
+  useKeyClaim((event) => {
+    const answer = writeKeyEffect(event, { menuOpen, drawerOpen, offerShown: offer.date !== null, dateEditing });
+    if (!answer) return false;
+    if (answer.chord) event.preventDefault();
+    if (answer.effect === "close-menu") setMenuOpen(false);
+    else if (answer.effect === "close-drawer") setDrawerOpen(false);
+    else if (answer.effect === "decline-offer") offer.answer(false);
+    else void doneWriting();
+    return true;
   });
-  const chromeRef = useRef(chrome);
-  useEffect(() => {
-    chromeRef.current = chrome;
-  });
-
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      const state = keyState.current;
-      if (hasModKey(event) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "e") {
-        if (state.menuOpen || state.drawerOpen || state.offeredDate || state.dateEditing) return;
-        event.preventDefault();
-        void doneWriting();
-        return;
-      }
-      if (event.key !== "Escape" || event.isComposing) return;
-      if (state.menuOpen) setMenuOpen(false);
-      else if (state.drawerOpen) setDrawerOpen(false);
-      else if (state.offeredDate) answerPhotoDate(false);
-      else if (!state.dateEditing) void doneWriting();
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, [doneWriting, openFileChooser, answerPhotoDate]);
 
   useViewCommands(() => ({
     ...editorCommands(() => areaRef.current),
     "entry.read": () => void doneWriting(),
-    "entry.photos": openFileChooser,
+    "entry.photos": menu.openChooser,
     "entry.date": () => {
       setMenuOpen(false);
-      chromeRef.current.show();
+      chrome.show();
       setDateEditing(true);
     },
     "entry.photos-drawer": () => setDrawerOpen((open) => !open),
@@ -340,90 +133,40 @@ export function WriteView(props: WriteViewProps) {
 
   return (
     <div className="write-view">
-      <header className="write-view__header" {...DRAG_REGION} onPointerEnter={chrome.show}>
-        <Dateline
-          iso={draft.created}
-          editing={dateEditing}
-          onStart={() => setDateEditing(true)}
-          onClose={() => setDateEditing(false)}
-          onCommit={(iso) =>
-            latest.current.props.onDraftChange({ ...latest.current.props.draft, created: iso, modified: nowLocalIso() })
-          }
-          className="write-view__date"
-        />
-        <div className="write-view__status">
-          {autosave.saving && <span className="write-view__saving" {...DRAG_REGION}>
-              Saving…
-            </span>}
-          {autosave.error !== null && (
-            <span className="write-view__error" title={autosave.error} {...DRAG_REGION}>
-              !
-            </span>
-          )}
-          <MoreActionsMenu open={menuOpen} onToggle={() => setMenuOpen((open) => !open)} onClose={() => setMenuOpen(false)}>
-            <PhotoMenuItems
-              photoCount={photoCount}
-              drawerOpen={drawerOpen}
-              onAddPhotos={openFileChooser}
-              onToggleDrawer={() => {
-                setMenuOpen(false);
-                setDrawerOpen((open) => !open);
-              }}
-            />
-            <div className="entry-view__menu-note">ctrl+V pastes photos at the caret</div>
-          </MoreActionsMenu>
-        </div>
-        <button
-          type="button"
-          className="write-view__done"
-          aria-label="Read entry"
-          title="Done — read the entry (ctrl+E or esc)"
-          onClick={() => void doneWriting()}
-        >
-          Read
-        </button>
-      </header>
-      {offeredDate && (
-        <div className="exif-prompt">
-          <span className="exif-prompt__text">
-            {`Photos taken ${PHOTO_DATE_FORMAT.format(offeredDate)} — use as entry date?`}
-          </span>
-          <button type="button" className="exif-prompt__btn exif-prompt__btn--yes" onClick={() => answerPhotoDate(true)}>
-            Yes
-          </button>
-          <button type="button" className="exif-prompt__btn" onClick={() => answerPhotoDate(false)}>
-            No
-          </button>
-        </div>
-      )}
+      <WriteHeader
+        date={{
+          iso: draft.created,
+          editing: dateEditing,
+          onEditing: setDateEditing,
+          onCommit: (iso) => changeDraft((current) => ({ ...current, created: iso, modified: nowLocalIso() })),
+        }}
+        saves={saves}
+        menuOpen={menuOpen}
+        onMenuOpen={setMenuOpen}
+        photoItems={menu.photoItems}
+        onDone={() => void doneWriting()}
+        onPointerEnter={chrome.show}
+      />
+      {offer.date && <PhotoDateOfferBar date={offer.date} onAnswer={offer.answer} />}
       <WriteArea
         ref={areaRef}
         body={draft.body}
-        onBodyChange={(body) =>
-          latest.current.props.onDraftChange({ ...latest.current.props.draft, body, modified: nowLocalIso() })
-        }
+        onBodyChange={(body) => changeDraft((current) => ({ ...current, body, modified: nowLocalIso() }))}
         replayRef={replayRef}
-        onImageFiles={(files) => void convertAndAdd(files)}
+        onImageFiles={(files) => void photos.addFiles(files)}
         onKeyDown={onAreaKeyDown}
         onInput={chrome.hide}
         onBlur={chrome.show}
       />
-      <input
-        ref={fileInputRef}
-        type="file"
-        accept="image/*"
-        multiple
-        hidden
-        onChange={(event) => void onChosenFiles(event.currentTarget)}
-      />
+      <PhotoFileInput inputRef={menu.chooserRef} onFiles={(files) => void onChosenFiles(files)} />
       {drawerShown && (
         <PhotoDrawer
-          saved={draft.photos.map((name, at) => ({ name, url: savedUrls[at] }))}
-          pending={pendingPhotos.map((photo, at) => ({ photo, url: pendingUrls[at] }))}
+          saved={draft.photos.map((name) => ({ name, url: photos.urls.saved.get(name) }))}
+          pending={pendingPhotos.map((photo) => ({ photo, url: photos.urls.pending.get(photo) }))}
           placed={placed}
           onPlace={(name) => areaRef.current?.placeImageRefs([name])}
-          onRemoveSaved={(name) => void removeSaved(name)}
-          onRemovePending={removePending}
+          onRemoveSaved={(name) => void photos.removeSaved(name)}
+          onRemovePending={photos.removePending}
           onClose={() => setDrawerOpen(false)}
         />
       )}

@@ -1,7 +1,6 @@
 // The debounced save of the two editing views: a change of any watched value restarts the delay,
-// and when it runs out the newest save function runs once. Mounting never saves, and a save still
-// waiting when the view goes away is dropped (the owner still holds the draft and saves it with
-// the next change or on Done).
+// and when it runs out the newest save function runs once. Mounting never saves; a save still
+// owed when the view goes away is dropped, or run at once when the owner asks so.
 import { useEffect, useRef, useState } from "react";
 import { exists } from "../../host/hostFs";
 import { keyedQueue } from "../../host/keyedQueue";
@@ -58,6 +57,11 @@ export interface AutosaveOptions {
    * it: leaving the view within a second of the last key then loses nothing.
    */
   flushOnUnmount?: boolean;
+  /**
+   * Whether something is still unwritten although no save waits (the last save failed): with
+   * `flushOnUnmount`, leaving the view then saves as well.
+   */
+  unsaved?: () => boolean;
 }
 
 export function useAutosave(
@@ -67,9 +71,9 @@ export function useAutosave(
   options: AutosaveOptions = {},
 ): AutosaveState {
   const flushOnUnmount = options.flushOnUnmount ?? false;
-  const flushRef = useRef(flushOnUnmount);
+  const flushRef = useRef({ flushOnUnmount, unsaved: options.unsaved });
   useEffect(() => {
-    flushRef.current = flushOnUnmount;
+    flushRef.current = { flushOnUnmount, unsaved: options.unsaved };
   });
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -90,7 +94,8 @@ export function useAutosave(
     mounted.current = true;
     return () => {
       mounted.current = false;
-      if (waiting.current && flushRef.current) {
+      const { flushOnUnmount: flush, unsaved } = flushRef.current;
+      if (flush && (waiting.current || unsaved?.() === true)) {
         waiting.current = false;
         latestSave.current().catch((thrown: unknown) => console.error("[autosave] save on leaving failed", thrown));
       }

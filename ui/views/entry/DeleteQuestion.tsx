@@ -1,0 +1,53 @@
+// The question a deletion asks before it acts, over the whole view. When both are asked, the
+// entry's is the one shown.
+import { entryDateTimeLabel } from "./entryDates";
+import type { EntryDeletion } from "./useEntryDeletion";
+
+export interface DeleteQuestionProps {
+  message: string;
+  confirmLabel: string;
+  onConfirm: () => void;
+  onCancel: () => void;
+}
+
+export function DeleteQuestion({ message, confirmLabel, onConfirm, onCancel }: DeleteQuestionProps) {
+  return (
+    <div className="entry-view__confirm-overlay">
+      <div className="entry-view__confirm-pill">
+        <div className="entry-view__delete-confirm">
+          <span className="entry-view__delete-msg">{message}</span>
+          <button type="button" className="entry-view__delete-btn entry-view__delete-btn--danger" onClick={onConfirm}>
+            {confirmLabel}
+          </button>
+          <button type="button" className="entry-view__delete-btn" onClick={onCancel}>
+            Cancel
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+export function AskedDeletion({ deletion, created }: { deletion: EntryDeletion; created: string }) {
+  if (deletion.entryQuestion === "confirm") {
+    return (
+      <DeleteQuestion
+        message={`Delete entry from ${entryDateTimeLabel(created)}?`}
+        confirmLabel="Delete"
+        onConfirm={() => void deletion.confirmEntry()}
+        onCancel={() => deletion.setEntryQuestion("idle")}
+      />
+    );
+  }
+  if (deletion.replaysQuestion === "confirm") {
+    return (
+      <DeleteQuestion
+        message="Delete replay recordings? The entry text stays."
+        confirmLabel="Delete replays"
+        onConfirm={() => void deletion.confirmReplays()}
+        onCancel={() => deletion.setReplaysQuestion("idle")}
+      />
+    );
+  }
+  return null;
+}
