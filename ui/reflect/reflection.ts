@@ -9,13 +9,11 @@ import { ENTRIES_DIR, type EntryMeta } from "../journal/journalIndex";
 import { MONTH_NAMES } from "../journal/naturalDate";
 import { notedSentenceChains, notesOfSentence, type Note } from "../journal/notes";
 import { loadTypingScript, type TypingScript } from "../replay/typingScript";
-import {
-  emptyEngagementStore,
-  isReflectEngagementOn,
-  loadEngagementStore,
-  makeSentenceWeigher,
-} from "./engagement";
+import { loadEngagementStore } from "./engagementFile";
+import { isReflectEngagementOn } from "./engagementPreference";
+import { emptyEngagementStore } from "./engagementRecords";
 import { foldedContainment } from "./foldedContainment";
+import { makeSentenceWeigher } from "./sentenceWeight";
 import { extractSentences, words } from "./sentences";
 
 export { extractSentences, MIN_CANDIDATE_WORDS } from "./sentences";
