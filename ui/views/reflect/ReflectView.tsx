@@ -6,7 +6,7 @@ import type { Note } from "../../journal/notes";
 import { listReplayFiles } from "../../journal/replayFiles";
 import { isReflectEngagementOn } from "../../reflect/engagementPreference";
 import { useEngagement } from "../../reflect/useEngagement";
-import type { Reflection } from "../../reflect/reflection";
+import type { Reflection } from "../../reflect/composeReflection";
 import type { TypingScript } from "../../replay/typingScript";
 import { AmbientCanvas } from "./AmbientCanvas";
 import { EngageControls } from "./EngageControls";
