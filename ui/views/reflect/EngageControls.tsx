@@ -1,6 +1,6 @@
 import type { MouseEvent, ReactNode } from "react";
 import { Highlighter, Play, Reply, ThumbsDown } from "lucide-react";
-import type { SentenceEngagement } from "../../reflect/engagement";
+import type { SentenceEngagement } from "../../reflect/engagementRecords";
 
 export interface EngageControlsProps {
   record: SentenceEngagement | undefined;

@@ -1,6 +1,6 @@
 // The timed reveal of a reflection: the period label, then the standout (typed, when its typing
 // is known, or faded in), the date it was written, and the questions one after another.
-import type { Reflection } from "../../reflect/reflection";
+import type { Reflection } from "../../reflect/composeReflection";
 import type { RandomSource } from "./ambient";
 
 export type ReflectionScriptItemType = "period" | "standout" | "cite" | "qlabel" | "question";

@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { ITALIC_MARKER_KEY } from "../../editor/formatting";
 import { RECORD_REPLAY_KEY, isReplayRecordingOn } from "../../journal/replayRecorder";
-import { REFLECT_ENGAGEMENT_KEY, isReflectEngagementOn } from "../../reflect/engagement";
+import { REFLECT_ENGAGEMENT_KEY, isReflectEngagementOn } from "../../reflect/engagementPreference";
 import {
   PREFS_CHANGED_EVENT,
   applyAppearance,
