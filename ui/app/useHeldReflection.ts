@@ -2,7 +2,7 @@
 // Reflect since (highlights toggled, notes added or edited), written into the entries' files.
 import { useCallback, useMemo, useState } from "react";
 import type { DirHandle } from "../host/storage";
-import { isSentenceHighlighted, toggleSentenceHighlight } from "../journal/foldMap";
+import { isSentenceHighlighted, toggleSentenceHighlight } from "../journal/highlights";
 import type { IndexWriter } from "../journal/indexWriter";
 import { addNote, editNote, notesOfSentence, type Note } from "../journal/notes";
 import { patchEntryInIndex } from "../journal/patchEntry";

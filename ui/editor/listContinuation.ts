@@ -1,6 +1,6 @@
 // Enter on a list line continues the list: a new item with the next marker, or, on an empty
 // item, the end of the list.
-import type { BodyEdit } from "../journal/foldMap";
+import type { BodyEdit } from "../journal/highlights";
 
 const BULLET_RE = /^- (.*)$/;
 const NUMBERED_RE = /^(\d+)\. (.*)$/;

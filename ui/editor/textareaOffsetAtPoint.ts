@@ -1,4 +1,4 @@
-import { textOffsetAtPoint } from "../journal/foldMap";
+import { textOffsetAtPoint } from "../journal/pageContext";
 
 /** The part of the reading view's click placement that locating a click in the editor reads. */
 export interface PlacementPoint {

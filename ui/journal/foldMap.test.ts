@@ -1,28 +1,8 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
-import {
-  addHighlight,
-  contextAtPoint,
-  contextOfRange,
-  findFoldedRange,
-  foldedContextAt,
-  foldedText,
-  foldMarkdown,
-  highlightAround,
-  highlightRanges,
-  highlightTexts,
-  indexHighlights,
-  isSentenceHighlighted,
-  locateContext,
-  locateRange,
-  removeHighlightsTouching,
-  highlightsTouching,
-  removeHighlight,
-  textOffsetAtPoint,
-  textOffsetIn,
-  toggleSentenceHighlight,
-  type TextContext,
-} from "./foldMap";
+import { findFoldedRange, foldedText, foldMarkdown } from "./foldMap";
+import { addHighlight, highlightAround, highlightRanges, highlightTexts, indexHighlights, isSentenceHighlighted, removeHighlightsTouching, highlightsTouching, removeHighlight, toggleSentenceHighlight } from "./highlights";
+import { contextAtPoint, contextOfRange, foldedContextAt, locateContext, locateRange, textOffsetAtPoint, textOffsetIn, type TextContext } from "./pageContext";
 
 describe("foldMarkdown", () => {
   it.each([

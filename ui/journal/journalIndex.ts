@@ -16,7 +16,7 @@ import {
 } from "../host/storage";
 import * as hostFs from "../host/hostFs";
 import { keyedQueue } from "../host/keyedQueue";
-import { indexHighlights } from "./foldMap";
+import { indexHighlights } from "./highlights";
 import {
   dateFromFilename,
   entryFilename,

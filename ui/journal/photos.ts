@@ -1,6 +1,6 @@
 // An entry's photos: files in the entry's own folder entries/<YYYY>/<name>/, listed in its front
 // matter and placed in the body as Markdown image references whose target is the bare file name.
-import type { BodyEdit } from "./foldMap";
+import type { BodyEdit } from "./highlights";
 import { ensureDir, openDir, readBlob, removeDir, removeFile, shownName, writeBlob, type DirHandle } from "../host/storage";
 import { heicToJpeg } from "./heicConversion";
 

@@ -5,7 +5,8 @@
 // clock, so a build is reproducible under fixed ones.
 import { ensureDir, readText, shownName, type DirHandle } from "../host/storage";
 import { parseEntryFor } from "../journal/entryFormat";
-import { foldedText, highlightTexts } from "../journal/foldMap";
+import { foldedText } from "../journal/foldMap";
+import { highlightTexts } from "../journal/highlights";
 import { ENTRIES_DIR, type EntryMeta } from "../journal/journalIndex";
 import { notedSentenceChains, notesOfSentence, type Note } from "../journal/notes";
 import { composeReflection, type ReadEntry, type Reflection, type SentenceWeight } from "./composeReflection";

@@ -1,6 +1,6 @@
 // What the Entry view is given and tells the root about itself, and where a click in reading mode
 // landed.
-import type { TextContext } from "../../journal/foldMap";
+import type { TextContext } from "../../journal/pageContext";
 import type { EntryMeta } from "../../journal/journalIndex";
 import type { PendingPhoto } from "../../journal/photos";
 import type { NotesView } from "../../preferences/preferences";

@@ -1,12 +1,7 @@
 // The reading surface's ties between the rendered page and the entry's source: where a selection
 // lies in the body (for the highlight pill) and where a sentence lies on the page (for the flash).
-import {
-  addHighlight,
-  contextOfRange,
-  highlightsTouching,
-  locateRange,
-  removeHighlightsTouching,
-} from "../../journal/foldMap";
+import { addHighlight, highlightsTouching, removeHighlightsTouching } from "../../journal/highlights";
+import { contextOfRange, locateRange } from "../../journal/pageContext";
 import type { HighlightPill } from "./entryTypes";
 
 export const PILL_RIGHT_MARGIN = 16;

@@ -6,7 +6,7 @@ import { caretTop } from "../../editor/caretGeometry";
 import { applySelection, caretSelection, selectionFocus, type SelectionRange } from "../../editor/selection";
 import { textareaOffsetAtPoint } from "../../editor/textareaOffsetAtPoint";
 import type { WriteAreaHandle } from "../../editor/WriteArea";
-import { locateContext } from "../../journal/foldMap";
+import { locateContext } from "../../journal/pageContext";
 import type { ClickPlacement } from "./entryTypes";
 
 const FALLBACK_LINE_HEIGHT = 37;

@@ -2,7 +2,8 @@
 // or "Remove highlight" over one), or at the pointer when a highlight is right-clicked; any press
 // elsewhere closes it, and a click on it changes the entry's file.
 import { useCallback, useEffect, useState, type MouseEvent, type RefObject } from "react";
-import { contextAtPoint, highlightAround, locateContext } from "../../journal/foldMap";
+import { highlightAround } from "../../journal/highlights";
+import { contextAtPoint, locateContext } from "../../journal/pageContext";
 import type { HighlightPill } from "./entryTypes";
 import { applyPillEdit, pillForSelection } from "./readingAnchors";
 import type { EntryDocument } from "./useEntryDocument";

@@ -5,7 +5,7 @@
 import type { MouseEvent, RefObject } from "react";
 import { openAddress } from "../../host/opener";
 import { shownName } from "../../host/storage";
-import { contextAtPoint } from "../../journal/foldMap";
+import { contextAtPoint } from "../../journal/pageContext";
 import { noteDefinitions } from "../../journal/notes";
 import type { NotePeekState } from "../../reading/NotePeek";
 import type { ClickPlacement } from "./entryTypes";
