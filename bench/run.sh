@@ -35,7 +35,8 @@ case "${1:-all}" in
   reflect) npx vite-node ../bench/reflect.bench.ts ;;
   timeline) npx vite-node ../bench/timeline.bench.ts ;;
   import) npx vite-node ../bench/import.bench.ts ;;
-  scale) npx vite-node ../bench/scale.bench.ts ;;
+  # A collection between sizes keeps one size's garbage out of the next one's figures.
+  scale) NODE_OPTIONS="${NODE_OPTIONS:-} --expose-gc" npx vite-node ../bench/scale.bench.ts "${@:2}" ;;
   all) npx vite-node ../bench/bridge.bench.ts && npx vite-node ../bench/writeArea.bench.ts ;;
   *) echo "usage: bench/run.sh [bridge|editor|startup|memory|rebuild|canvas|replay-parts|reflect|timeline|import|scale]" >&2; exit 2 ;;
 esac
