@@ -56,7 +56,16 @@ function isDigit(ch: string | undefined): boolean {
 }
 
 // The folded text never outgrows its source (a run of white space gives at most one blank), so
-// its characters and their offsets are written into arrays of the source's length, made once.
+// its characters and their offsets are written into arrays of the source's length. The arrays are
+// kept from one fold to the next: fresh memory of a long entry's size costs more to touch than the
+// fold itself. No fold runs inside another, so one pair serves them all.
+let scratchCodes = new Uint16Array(0);
+let scratchOffsets = new Int32Array(0);
+// Past this, a fold's arrays are its own and let go after it.
+const SCRATCH_KEPT = 1 << 20;
+// Characters per String.fromCharCode call, well within any engine's bound on arguments.
+const CHARS_PER_CALL = 8192;
+
 class FoldWriter {
   private readonly codes: Uint16Array;
   private readonly offsets: Int32Array;
@@ -64,8 +73,18 @@ class FoldWriter {
   private pendingSpace = -1;
 
   constructor(capacity: number) {
-    this.codes = new Uint16Array(capacity);
-    this.offsets = new Int32Array(capacity);
+    if (capacity > SCRATCH_KEPT) {
+      this.codes = new Uint16Array(capacity);
+      this.offsets = new Int32Array(capacity);
+      return;
+    }
+    if (scratchCodes.length < capacity) {
+      const grown = Math.min(SCRATCH_KEPT, Math.max(capacity, scratchCodes.length * 2));
+      scratchCodes = new Uint16Array(grown);
+      scratchOffsets = new Int32Array(grown);
+    }
+    this.codes = scratchCodes;
+    this.offsets = scratchOffsets;
   }
 
   space(offset: number): void {
@@ -99,12 +118,22 @@ class FoldWriter {
     return this.size;
   }
 
-  result(): FoldMap {
+  text(): string {
     const parts: string[] = [];
-    for (let at = 0; at < this.size; at += 8192) {
-      parts.push(String.fromCharCode(...this.codes.subarray(at, Math.min(this.size, at + 8192))));
+    for (let at = 0; at < this.size; at += CHARS_PER_CALL) {
+      const codes = this.codes.subarray(at, Math.min(this.size, at + CHARS_PER_CALL));
+      // A typed array serves as the argument list directly; spreading it went through its iterator.
+      parts.push(String.fromCharCode.apply(null, codes as unknown as number[]));
     }
-    return { text: parts.join(""), map: Array.from(this.offsets.subarray(0, this.size)) };
+    return parts.join("");
+  }
+
+  result(): FoldMap {
+    // Written into an array made at its length: Array.from reads a typed array through its
+    // iterator, several times slower.
+    const map = new Array<number>(this.size);
+    for (let k = 0; k < this.size; k++) map[k] = this.offsets[k];
+    return { text: this.text(), map };
   }
 }
 
@@ -187,7 +216,9 @@ function bracketTargetEnd(source: string, start: number, closers: Closers): { cl
 }
 
 export function foldMarkdown(source: string): FoldMap {
-  return foldWalk(source, []).fold;
+  const out = new FoldWriter(source.length);
+  walk(source, [], out);
+  return out.result();
 }
 
 /**
@@ -200,6 +231,11 @@ export function foldMarkdown(source: string): FoldMap {
  */
 export function foldWalk(source: string, marks: readonly number[]): { fold: FoldMap; reached: number[] } {
   const out = new FoldWriter(source.length);
+  const reached = walk(source, marks, out);
+  return { fold: out.result(), reached };
+}
+
+function walk(source: string, marks: readonly number[], out: FoldWriter): number[] {
   const closers = closersOf(source);
   const reached: number[] = [];
   let mark = 0;
@@ -285,7 +321,7 @@ export function foldWalk(source: string, marks: readonly number[]): { fold: Fold
     }
   }
   while (mark < marks.length) reached.push(marks[mark++] === i && closers.horizon < i ? out.length : -1);
-  return { fold: out.result(), reached };
+  return reached;
 }
 
 // One past the "]" of a note reference whose "[^" stands at start; 0 when there is none there
@@ -299,7 +335,9 @@ function noteReferenceEnd(source: string, start: number, closers: Closers): numb
 }
 
 export function foldedText(source: string): string {
-  return foldMarkdown(source).text;
+  const out = new FoldWriter(source.length);
+  walk(source, [], out);
+  return out.text();
 }
 
 export function findFoldedRange(source: string, needle: string): TextSpan | null {
