@@ -25,7 +25,10 @@ export function splitPieceLines(html: string): string[] | null {
 }
 
 function cutLines(html: string): { lines: string[]; openAtEnd: boolean } {
-  const lines: string[] = [];
+  // Made at its longest (a line per line break) and cut to its length after: grown a line at a
+  // time, a long layer's list was copied again at every doubling, into fresh memory each time.
+  const lines = new Array<string>(countBreaks(html) + 1);
+  let count = 0;
   // Where each open element's tag starts and ends in `html`, innermost last: the markup to open or
   // close them again is read back only at the lines that need it.
   const tagStarts: number[] = [];
@@ -61,7 +64,7 @@ function cutLines(html: string): { lines: string[]; openAtEnd: boolean } {
     while (nextBreak >= 0 && nextBreak < tagStart) {
       begin(pos);
       // The line break stays inside the elements it stood in; they close after it.
-      lines.push(head + html.slice(from, nextBreak + 1) + (depth > 0 ? closers() : ""));
+      lines[count++] = head + html.slice(from, nextBreak + 1) + (depth > 0 ? closers() : "");
       pos = nextBreak + 1;
       from = pos;
       head = "";
@@ -86,8 +89,15 @@ function cutLines(html: string): { lines: string[]; openAtEnd: boolean } {
     }
   }
   if (pos < end) begin(pos);
-  lines.push(head + html.slice(from));
+  lines[count++] = head + html.slice(from);
+  lines.length = count;
   return { lines, openAtEnd: depth > 0 };
+}
+
+function countBreaks(html: string): number {
+  let breaks = 0;
+  for (let at = html.indexOf("\n"); at >= 0; at = html.indexOf("\n", at + 1)) breaks++;
+  return breaks;
 }
 
 const SLASH = 47;
