@@ -40,7 +40,10 @@ class SetAside {
 // built one string of all its matches, at a cost that grew faster than the line.
 const ESCAPE_STRETCH = 4096;
 
+const NEEDS_ESCAPE_RE = /[&<>\r\0]/;
+
 function escapeHtml(body: string): string {
+  if (!NEEDS_ESCAPE_RE.test(body)) return body;
   let html = "";
   for (let at = 0; at < body.length; at += ESCAPE_STRETCH) {
     html += body
