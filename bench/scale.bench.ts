@@ -159,7 +159,8 @@ function time(run: () => unknown): number {
 }
 
 const fmt = (ms: number | null) => (ms === null ? "skipped".padStart(10) : `${ms.toFixed(2).padStart(7)} ms`);
-const fmtRatio = (value: number | null) => (value === null ? "  -  " : `${value.toFixed(2)}x`).padStart(6);
+const fmtRatio = (value: number | null) =>
+  (value === null ? "  -  " : value >= 1000 ? ">999x" : `${value.toFixed(2)}x`).padStart(6);
 
 // A name given on the command line measures only the functions whose names hold it.
 const only = process.argv[2];
@@ -169,6 +170,28 @@ console.log(
   `${"function".padEnd(24)}${"shape".padEnd(20)}${SIZES.map((n) => `${(n / 1000).toFixed(0)}k`.padStart(11)).join("")}` +
     "   steps (x per 4x)        floor@640k   ratio",
 );
+// What fresh memory costs the engine here, at each size: the least a function pays that returns
+// a new text of its input's length, or a list of a number per character. Past 128 KB an object
+// is given pages of its own, each touched for the first time, and on some machines that costs
+// more than the work: a step over that bound can be the engine's, not the function's. These rows
+// are not held against anything.
+const ENGINE_COSTS: [string, (text: string) => () => unknown][] = [
+  // A cut of a joined text makes the engine write the joined text out.
+  ["text copy", (text) => () => `${text}.`.slice(1)],
+  [
+    "number list",
+    (text) => () => {
+      const list = new Array<number>(text.length);
+      for (let i = 0; i < list.length; i++) list[i] = i;
+      return list;
+    },
+  ],
+];
+for (const [name, prepare] of ENGINE_COSTS) {
+  const times = SIZES.map((size) => time(prepare(SHAPES["unpunctuated line"](size))));
+  const steps = times.slice(1).map((ms, i) => ms / times[i]);
+  console.log(`${"(engine)".padEnd(24)}${name.padEnd(20)}${times.map(fmt).join(" ")}   ${steps.map(fmtRatio).join(" ")}`);
+}
 for (const subject of SUBJECTS.filter((candidate) => !only || candidate.name.includes(only))) {
   for (const [shape, make] of Object.entries(SHAPES)) {
     const times: (number | null)[] = [];
