@@ -55,36 +55,35 @@ function isDigit(ch: string | undefined): boolean {
   return ch !== undefined && ch >= "0" && ch <= "9";
 }
 
-// The folded text never outgrows its source (a run of white space gives at most one blank), so
-// its characters and their offsets are written into arrays of the source's length. The arrays are
-// kept from one fold to the next: fresh memory of a long entry's size costs more to touch than the
-// fold itself. No fold runs inside another, so one pair serves them all.
-let scratchCodes = new Uint16Array(0);
-let scratchOffsets = new Int32Array(0);
-// Past this, a fold's arrays are its own and let go after it.
+// The folded text and its offsets are written into arrays kept from one fold to the next: fresh
+// memory of a long entry's size costs more to touch than the fold itself. No fold runs inside
+// another, so one pair serves them all. They grow as a fold needs, never to more than its source
+// (a run of white space gives at most one blank); past `SCRATCH_KEPT` a fold's arrays are its own.
+let scratchCodes = new Uint16Array(1024);
+let scratchOffsets = new Int32Array(1024);
 const SCRATCH_KEPT = 1 << 20;
 // Characters per String.fromCharCode call, well within any engine's bound on arguments.
 const CHARS_PER_CALL = 8192;
 
 class FoldWriter {
-  private readonly codes: Uint16Array;
-  private readonly offsets: Int32Array;
+  private codes = scratchCodes;
+  private offsets = scratchOffsets;
   private size = 0;
   private pendingSpace = -1;
 
-  constructor(capacity: number) {
-    if (capacity > SCRATCH_KEPT) {
-      this.codes = new Uint16Array(capacity);
-      this.offsets = new Int32Array(capacity);
-      return;
+  private ensure(room: number): void {
+    if (this.size + room <= this.codes.length) return;
+    const length = Math.max(this.codes.length * 2, this.size + room);
+    const codes = new Uint16Array(length);
+    const offsets = new Int32Array(length);
+    codes.set(this.codes.subarray(0, this.size));
+    offsets.set(this.offsets.subarray(0, this.size));
+    this.codes = codes;
+    this.offsets = offsets;
+    if (length <= SCRATCH_KEPT) {
+      scratchCodes = codes;
+      scratchOffsets = offsets;
     }
-    if (scratchCodes.length < capacity) {
-      const grown = Math.min(SCRATCH_KEPT, Math.max(capacity, scratchCodes.length * 2));
-      scratchCodes = new Uint16Array(grown);
-      scratchOffsets = new Int32Array(grown);
-    }
-    this.codes = scratchCodes;
-    this.offsets = scratchOffsets;
   }
 
   space(offset: number): void {
@@ -93,6 +92,7 @@ class FoldWriter {
 
   private flushSpace(): void {
     if (this.pendingSpace >= 0 && this.size > 0) {
+      this.ensure(1);
       this.codes[this.size] = 0x20;
       this.offsets[this.size++] = this.pendingSpace;
     }
@@ -101,6 +101,7 @@ class FoldWriter {
 
   emit(ch: string, offset: number): void {
     this.flushSpace();
+    this.ensure(1);
     this.codes[this.size] = ch.charCodeAt(0);
     this.offsets[this.size++] = offset;
   }
@@ -108,6 +109,7 @@ class FoldWriter {
   /** The source's characters from `from` to `to`, each standing for itself. */
   emitRun(source: string, from: number, to: number): void {
     this.flushSpace();
+    this.ensure(to - from);
     for (let k = from; k < to; k++) {
       this.codes[this.size] = source.charCodeAt(k);
       this.offsets[this.size++] = k;
@@ -216,7 +218,7 @@ function bracketTargetEnd(source: string, start: number, closers: Closers): { cl
 }
 
 export function foldMarkdown(source: string): FoldMap {
-  const out = new FoldWriter(source.length);
+  const out = new FoldWriter();
   walk(source, [], out);
   return out.result();
 }
@@ -230,7 +232,7 @@ export function foldMarkdown(source: string): FoldMap {
  * after it.
  */
 export function foldWalk(source: string, marks: readonly number[]): { fold: FoldMap; reached: number[] } {
-  const out = new FoldWriter(source.length);
+  const out = new FoldWriter();
   const reached = walk(source, marks, out);
   return { fold: out.result(), reached };
 }
@@ -335,7 +337,7 @@ function noteReferenceEnd(source: string, start: number, closers: Closers): numb
 }
 
 export function foldedText(source: string): string {
-  const out = new FoldWriter(source.length);
+  const out = new FoldWriter();
   walk(source, [], out);
   return out.text();
 }
