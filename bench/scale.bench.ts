@@ -176,8 +176,7 @@ console.log(
 // more than the work: a step over that bound can be the engine's, not the function's. These rows
 // are not held against anything.
 const ENGINE_COSTS: [string, (text: string) => () => unknown][] = [
-  // A cut of a joined text makes the engine write the joined text out.
-  ["text copy", (text) => () => `${text}.`.slice(1)],
+  ["text copy", (text) => () => [text, "."].join("")],
   [
     "number list",
     (text) => () => {
