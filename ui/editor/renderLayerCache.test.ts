@@ -85,4 +85,17 @@ describe("the render layer cache gives the whole body's HTML and lines", () => {
     cache.layerLines(first, ZWSP);
     expect(cache.layerLines(second, tail).flat()).toEqual(splitRenderLines(highlightMarkdown(second) + tail));
   });
+
+  it("highlights only the pieces a first screen needs, and the rest once after", () => {
+    const text = Array.from({ length: 100 }, (_, i) => `Day ${i} **walk**\nand [more](x/${i})`).join("\n\n");
+    const cache = new RenderLayerCache();
+    const first = cache.firstRuns(text, 5)!;
+    expect(first.flat().length).toBeGreaterThanOrEqual(5);
+    expect(cache.highlightedLast).toBe(first.length);
+    const all = cache.layerLines(text, ZWSP);
+    expect(cache.highlightedLast).toBe(100 - first.length);
+    expect(all.slice(0, first.length)).toEqual(first);
+    // The last piece holds the tail: a screen that needs it waits for the whole body's lines.
+    expect(cache.firstRuns("a\n\nb\nc", 3)).toBeNull();
+  });
 });

@@ -62,6 +62,40 @@ export class RenderLayerCache {
     return this.update(body, tail).runs.slice();
   }
 
+  /**
+   * The first runs of `layerLines(body, tail)` that hold at least `lines` lines, highlighting no
+   * piece after them; null when they would take the body's last piece (the one the tail joins).
+   * The pieces are kept for the whole body's runs after.
+   */
+  firstRuns(body: string, lines: number): LineRun[] | null {
+    this.highlightedLast = 0;
+    const runs: LineRun[] = [];
+    let count = 0;
+    let carried = "";
+    for (let pos = 0; pos < body.length && (count < lines || carried !== ""); ) {
+      const end = this.pieceEnd(body, pos);
+      if (end === body.length) return null;
+      const piece = this.pieceOf(body.slice(pos, end));
+      const html = this.htmlOf(piece);
+      pos = end;
+      let run: LineRun | null = null;
+      if (carried === "") {
+        if (piece.lines === undefined) piece.lines = splitPieceLines(html);
+        if (piece.lines) run = piece.lines;
+        else carried = html;
+      } else {
+        carried += html;
+        run = splitPieceLines(carried);
+        if (run) carried = "";
+      }
+      if (run) {
+        runs.push(run);
+        count += run.length;
+      }
+    }
+    return count >= lines ? runs : null;
+  }
+
   private update(body: string, tail: string): Layout {
     const before = this.layout;
     this.highlightedLast = 0;

@@ -183,21 +183,25 @@ export interface LayerScreen {
 }
 
 /**
- * The runs of `body`'s lines that fill the layer's first screen: its first lines until they make
- * as many rows as the screen shows, counting a line as wrapped at `columns` characters. Laying out
- * the whole layer is most of a long entry's mount; with these alone, the top of the entry paints
- * without the rest. The runs themselves when the body fits, or when the screen is not known.
+ * How many of `body`'s first lines fill the layer's first screen: its first lines until they make
+ * as many rows as the screen shows, counting a line as wrapped at `columns` characters. Null when
+ * the body fits, or when the screen is not known.
  */
-export function firstScreenRuns(runs: readonly LineRun[], body: string, screen: LayerScreen): readonly LineRun[] {
-  if (!(screen.rows > 0 && screen.columns > 0)) return runs;
+export function firstScreenLines(body: string, screen: LayerScreen): number | null {
+  if (!(screen.rows > 0 && screen.columns > 0)) return null;
   let rows = 0;
   let lines = 0;
   for (let start = 0; rows < screen.rows; lines++) {
     const end = body.indexOf("\n", start);
-    if (end < 0) return runs;
+    if (end < 0) return null;
     rows += Math.max(1, Math.ceil((end - start) / screen.columns));
     start = end + 1;
   }
+  return lines;
+}
+
+/** The first `lines` lines of `runs`, as runs. */
+export function leadingLines(runs: readonly LineRun[], lines: number): LineRun[] {
   const shown: LineRun[] = [];
   for (const run of runs) {
     if (lines < run.length) {
@@ -208,4 +212,14 @@ export function firstScreenRuns(runs: readonly LineRun[], body: string, screen: 
     lines -= run.length;
   }
   return shown;
+}
+
+/**
+ * The runs of `body`'s lines that fill the layer's first screen (`firstScreenLines`). Laying out
+ * the whole layer is most of a long entry's mount; with these alone, the top of the entry paints
+ * without the rest. The runs themselves when the body fits, or when the screen is not known.
+ */
+export function firstScreenRuns(runs: readonly LineRun[], body: string, screen: LayerScreen): readonly LineRun[] {
+  const lines = firstScreenLines(body, screen);
+  return lines === null ? runs : leadingLines(runs, lines);
 }
