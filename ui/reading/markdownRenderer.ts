@@ -14,6 +14,7 @@ import {
   type TokenizerThis,
   type Tokens,
 } from "marked";
+import { blockRuleGuards, mayHoldUnderline } from "./blockRuleGuards";
 import { boundHtmlDepth } from "./htmlDepthBound";
 import { boundNesting } from "./nestingBound";
 import { noteRefHtml, sanitizeRenderedHtml } from "./renderedHtml";
@@ -135,6 +136,7 @@ function beforeDefinition(src: string): string {
 // the paragraph one line early ("one\ntwo\n---" would show "one" and "two" as two paragraphs).
 function lheading(this: Tokenizer, src: string): Tokens.Heading | Tokens.Paragraph | false | undefined {
   const head = beforeDefinition(src);
+  if (!mayHoldUnderline(head)) return undefined;
   const match = this.rules.block.lheading.exec(head);
   if (!match) return undefined;
   if (match[2].startsWith("=")) return false;
@@ -172,7 +174,7 @@ function space(src: string): Tokens.Space | undefined {
 const renderer = new Marked(
   { gfm: true, breaks: true },
   // The paragraph it may hand back is a token the lexer takes like any other block.
-  { extensions: [highlight, noteRef, noteDef], tokenizer: { lheading: lheading as TokenizerObject["lheading"], space } },
+  { extensions: [highlight, noteRef, noteDef], tokenizer: { ...blockRuleGuards, lheading: lheading as TokenizerObject["lheading"], space } },
 );
 
 function escapeText(text: string): string {
