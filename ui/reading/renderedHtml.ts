@@ -52,6 +52,8 @@ function textAsWritten(text: string): string {
 interface HeldAside {
   /** The HTML with a placeholder for each piece set aside. */
   held: string;
+  /** How much of the HTML was set aside. */
+  asideLength: number;
   /** What each placeholder stands for, in order: a text as written out, or a distinct reference. */
   pieces: Array<string | number>;
   distinctRefs: string[];
@@ -62,6 +64,7 @@ function setAside(html: string): HeldAside {
   const pieces: Array<string | number> = [];
   const distinctRefs: string[] = [];
   const refIndex = new Map<string, number>();
+  let asideLength = 0;
   for (const [piece, id] of html.matchAll(PIECE_RE)) {
     if (id !== undefined) {
       let index = refIndex.get(id);
@@ -76,9 +79,10 @@ function setAside(html: string): HeldAside {
       kept.push(piece);
       continue;
     }
+    asideLength += piece.length;
     kept.push(PLACEHOLDER);
   }
-  return { held: kept.join(""), pieces, distinctRefs };
+  return { held: kept.join(""), asideLength, pieces, distinctRefs };
 }
 
 /**
@@ -87,8 +91,10 @@ function setAside(html: string): HeldAside {
  * placeholders included) where it is; a note reference, set aside, keeps its tags at any depth.
  */
 export function sanitizeRenderedHtml(html: string, bound: (html: string) => string): string {
-  const { held, pieces, distinctRefs } = setAside(html);
-  if (pieces.length === 0) return sanitizeEntryHtml(bound(html));
+  const { held, asideLength, pieces, distinctRefs } = setAside(html);
+  // Where little is set aside (a long address in a short text), putting it back costs more than
+  // sanitising it would.
+  if (asideLength * 2 < html.length) return sanitizeEntryHtml(bound(html));
   const cleanRefs = distinctRefs.length > 0 ? sanitizeEntryHtml(distinctRefs.join(PLACEHOLDER)).split(PLACEHOLDER) : [];
   const around = sanitizeEntryHtml(bound(held)).split(PLACEHOLDER);
   if (cleanRefs.length !== distinctRefs.length || around.length !== pieces.length + 1) return sanitizeEntryHtml(bound(html));
