@@ -6,7 +6,9 @@
 # the process tree 5 s after start), both against a bare GTK + WebKitGTK window, `rebuild` (the
 # index rebuilt from 10,000 entry files), `timeline` (the Timeline's first paint and a scroll to the end over 10,000
 # entries against plain text rows), `scale` (the text functions at 10,000 to 640,000 characters of
-# extreme shapes, with the ratio of each 4x step), or bridge and editor when no name is given.
+# extreme shapes, with the ratio of each 4x step), `large-journals` (the first view of journals
+# holding a 10 MB entry or 40,000 typed characters with their replay, against a journal of one short
+# entry), or bridge and editor when no name is given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/node-env.sh
@@ -35,7 +37,9 @@ case "${1:-all}" in
   reflect) npx vite-node ../bench/reflect.bench.ts ;;
   timeline) npx vite-node ../bench/timeline.bench.ts ;;
   import) npx vite-node ../bench/import.bench.ts ;;
-  scale) npx vite-node ../bench/scale.bench.ts ;;
+  # A collection between sizes keeps one size's garbage out of the next one's figures.
+  scale) NODE_OPTIONS="${NODE_OPTIONS:-} --expose-gc" npx vite-node ../bench/scale.bench.ts "${@:2}" ;;
+  large-journals) npx vite-node ../bench/largeJournals.bench.ts ;;
   all) npx vite-node ../bench/bridge.bench.ts && npx vite-node ../bench/writeArea.bench.ts ;;
-  *) echo "usage: bench/run.sh [bridge|editor|startup|memory|rebuild|canvas|replay-parts|reflect|timeline|import|scale]" >&2; exit 2 ;;
+  *) echo "usage: bench/run.sh [bridge|editor|startup|memory|rebuild|canvas|replay-parts|reflect|timeline|import|scale|large-journals]" >&2; exit 2 ;;
 esac

@@ -4,6 +4,7 @@
 // more; 5x is the ceiling, and no call may take over 200 ms at 640,000 characters. The floor of
 // each row is one pass over the same text (reading every character code), from the same run.
 // Run it with `bench/run.sh scale`; it prints figures and asserts nothing.
+import { loadavg } from "node:os";
 import { JSDOM } from "jsdom";
 import { highlightMarkdown } from "../ui/editor/highlightMarkdown";
 import { splitRenderLines } from "../ui/editor/renderLayerLines";
@@ -19,6 +20,8 @@ import { extractTypingScript } from "../ui/replay/typingScript";
 const SIZES = [10_000, 40_000, 160_000, 640_000];
 const STEP_CEILING = 5;
 const CALL_CEILING_MS = 200;
+// Steps to a call shorter than this are printed and not held against it.
+const STEP_FROM_MS = 0.1;
 // A call slower than this is not tried at the next size: a quadratic one would run for minutes.
 const GIVE_UP_MS = 3000;
 
@@ -83,8 +86,10 @@ const SUBJECTS: Subject[] = [
     prepare: (text) => {
       const cache = new RenderLayerCache();
       cache.layerLines(text, "\u200b");
+      // Each call ends the body with the next number: no call repeats a body given before, and
+      // the body stays the size it was made.
       let typed = 0;
-      return () => cache.layerLines(`${text}${"x".repeat(++typed)}`, "\u200b");
+      return () => cache.layerLines(`${text}${++typed}`, "\u200b");
     },
   },
   {
@@ -102,30 +107,90 @@ function onePass(text: string): number {
   return sum;
 }
 
-// The median of a few calls, as many as fit in about a quarter of a second (at least 3).
+// Run between sizes so that garbage left by one size is not collected inside the next one's
+// batches. `bench/run.sh` starts Node with --expose-gc; without it, there is no collection.
+const collectGarbage = (globalThis as { gc?: () => void }).gc ?? (() => {});
+
+// A batch repeats the call until it lasts this long, so that the timer's grain and one stray
+// collection or compilation are small beside it: the figure is the batch's time per call.
+const BATCH_MS = 20;
+// Calls before any batch, for this long: the first calls compile the code and fill the engine's
+// caches.
+const WARM_UP_MS = 50;
+// Batches taken: at least this many, more while the subject's budget lasts.
+const MIN_BATCHES = 3;
+const MAX_BATCHES = 15;
+const BUDGET_MS = 400;
+
+// Each result is kept where the engine cannot see it unused, so that no call is optimised away.
+export let kept: unknown;
+
+function batch(run: () => unknown, calls: number): number {
+  const t0 = performance.now();
+  for (let k = 0; k < calls; k++) kept = run();
+  return performance.now() - t0;
+}
+
+// The fastest batch's time per call. Other work on the machine only ever adds time, so the
+// fastest batch is the one it disturbed least; a call that allocates still pays for its
+// collections, since a batch runs long enough to hold them.
 function time(run: () => unknown): number {
-  const samples: number[] = [];
+  collectGarbage();
+  const warmStart = performance.now();
+  do {
+    const took = batch(run, 1);
+    if (took > GIVE_UP_MS) return took;
+  } while (performance.now() - warmStart < WARM_UP_MS);
+  let calls = 1;
+  let best = Infinity;
+  let batches = 0;
   const start = performance.now();
-  while (samples.length < 3 || (performance.now() - start < 250 && samples.length < 50)) {
-    const t0 = performance.now();
-    run();
-    samples.push(performance.now() - t0);
-    if (samples[samples.length - 1] > GIVE_UP_MS) break;
+  while (batches < MIN_BATCHES || (batches < MAX_BATCHES && performance.now() - start < BUDGET_MS)) {
+    const took = batch(run, calls);
+    if (took < BATCH_MS) {
+      // Too short to tell: grow the batch to the length wanted and start counting again.
+      calls = Math.max(calls * 2, Math.ceil((calls * BATCH_MS * 1.2) / Math.max(took, 0.001)));
+      continue;
+    }
+    best = Math.min(best, took / calls);
+    batches++;
   }
-  samples.sort((a, b) => a - b);
-  return samples[Math.floor(samples.length / 2)];
+  return best;
 }
 
 const fmt = (ms: number | null) => (ms === null ? "skipped".padStart(10) : `${ms.toFixed(2).padStart(7)} ms`);
-const fmtRatio = (value: number | null) => (value === null ? "  -  " : `${value.toFixed(2)}x`).padStart(6);
+const fmtRatio = (value: number | null) =>
+  (value === null ? "  -  " : value >= 1000 ? ">999x" : `${value.toFixed(2)}x`).padStart(6);
 
 // A name given on the command line measures only the functions whose names hold it.
 const only = process.argv[2];
 let over = 0;
+const loadAtStart = loadavg();
 console.log(
   `${"function".padEnd(24)}${"shape".padEnd(20)}${SIZES.map((n) => `${(n / 1000).toFixed(0)}k`.padStart(11)).join("")}` +
     "   steps (x per 4x)        floor@640k   ratio",
 );
+// What fresh memory costs the engine here, at each size: the least a function pays that returns
+// a new text of its input's length, or a list of a number per character. Past 128 KB an object
+// is given pages of its own, each touched for the first time, and on some machines that costs
+// more than the work: a step over that bound can be the engine's, not the function's. These rows
+// are not held against anything.
+const ENGINE_COSTS: [string, (text: string) => () => unknown][] = [
+  ["text copy", (text) => () => [text, "."].join("")],
+  [
+    "number list",
+    (text) => () => {
+      const list = new Array<number>(text.length);
+      for (let i = 0; i < list.length; i++) list[i] = i;
+      return list;
+    },
+  ],
+];
+for (const [name, prepare] of ENGINE_COSTS) {
+  const times = SIZES.map((size) => time(prepare(SHAPES["unpunctuated line"](size))));
+  const steps = times.slice(1).map((ms, i) => ms / times[i]);
+  console.log(`${"(engine)".padEnd(24)}${name.padEnd(20)}${times.map(fmt).join(" ")}   ${steps.map(fmtRatio).join(" ")}`);
+}
 for (const subject of SUBJECTS.filter((candidate) => !only || candidate.name.includes(only))) {
   for (const [shape, make] of Object.entries(SHAPES)) {
     const times: (number | null)[] = [];
@@ -141,9 +206,10 @@ for (const subject of SUBJECTS.filter((candidate) => !only || candidate.name.inc
       if (size === SIZES[SIZES.length - 1]) floor = time(() => onePass(text));
     }
     const steps = times.slice(1).map((ms, i) => (ms === null || times[i] === null ? null : ms / times[i]!));
-    // The smallest sizes take a fraction of a millisecond, where a step says more about the timer.
+    // A call of a few microseconds is mostly its fixed cost and the processor's caches, and its
+    // steps say little about growth.
     const bad =
-      steps.some((step, i) => step !== null && step > STEP_CEILING && (times[i + 1] ?? 0) > 1) ||
+      steps.some((step, i) => step !== null && step > STEP_CEILING && (times[i + 1] ?? 0) > STEP_FROM_MS) ||
       times.some((ms) => ms === null) ||
       (times[times.length - 1] ?? Infinity) > CALL_CEILING_MS;
     if (bad) over++;
@@ -155,3 +221,5 @@ for (const subject of SUBJECTS.filter((candidate) => !only || candidate.name.inc
   }
 }
 console.log(`\n${over === 0 ? "every row" : `${over} rows not`} within ${STEP_CEILING}x per step and ${CALL_CEILING_MS} ms at 640k`);
+const load = (averages: number[]) => averages.map((average) => average.toFixed(1)).join(" ");
+console.log(`load (1, 5, 15 min) ${load(loadAtStart)} at the start, ${load(loadavg())} at the end`);

@@ -1,6 +1,8 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
+import { highlightPieces } from "./highlightCuts";
 import { highlightMarkdown } from "./highlightMarkdown";
+import { typedBodies } from "./testing/randomBodies";
 import { TRICKY_BODIES } from "./testing/trickyBodies";
 
 function layer(body: string): HTMLDivElement {
@@ -77,5 +79,29 @@ describe("render layer styling", () => {
     const div = layer("`a\\*b` \\_");
     expect([...div.querySelectorAll(".md-escape")].map((e) => e.textContent)).toEqual(["\\*", "\\_"]);
     expect(div.querySelector("em")).toBeNull();
+  });
+});
+
+describe("highlighting a long body in pieces", () => {
+  // Bodies this short are highlighted in one piece; cut at every point the cuts allow, their pieces
+  // must give the same HTML.
+  it("gives the whole body's HTML wherever the cuts fall", () => {
+    const prose = "Words and [a link](x) and a note[^n] > quoted <b>tag</b> 2 - 3 #4 `c` end ";
+    const bodies = [...TRICKY_BODIES.map(([, body]) => body), prose.repeat(8), ...typedBodies(11, 200, 4)];
+    for (const body of bodies) {
+      const whole = highlightMarkdown(body);
+      for (const length of [1, 6, 40]) expect(highlightPieces(body, length).map(highlightMarkdown).join("")).toBe(whole);
+    }
+  });
+
+  it.each([
+    ["after a line once the brackets before it close", "a [b\nc](d)\ne\n", ["a [b\nc](d)\n", "e\n"]],
+    ["inside a line, after a blank, before plain text", "one two [^n] three", ["one ", "two [^n] ", "three"]],
+    ["never after a fence line", "```\na\nb\n", ["```\na\nb\n"]],
+    ["never inside a heading or after an emphasis mark", "# a b\nc *d e f", ["# a b\n", "c *d e f"]],
+    ["never before a list marker or a number", "x -y 2z", ["x -y 2z"]],
+    ["never inside a definition that began a line before", "[^a\nb]: c d", ["[^a\nb]: c d"]],
+  ])("cuts %s", (_name, body, pieces) => {
+    expect(highlightPieces(body, 1)).toEqual(pieces);
   });
 });

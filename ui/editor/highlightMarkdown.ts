@@ -1,6 +1,7 @@
 // The editor's render layer: the body's own characters, every Markdown mark left in place, wrapped
 // in styling elements. Nothing may add or remove a visible character, because offsets into the
 // layer's text are used as offsets into the body (click placement, the inactive selection).
+import { highlightPieces } from "./highlightCuts";
 
 const mark = (html: string): string => `<span class="md-mark">${html}</span>`;
 const span = (cls: string, html: string): string => `<span class="${cls}">${html}</span>`;
@@ -35,17 +36,27 @@ class SetAside {
   }
 }
 
+// Escaping works on stretches of this many characters: over a whole long line, each replace
+// built one string of all its matches, at a cost that grew faster than the line.
+const ESCAPE_STRETCH = 4096;
+
+const NEEDS_ESCAPE_RE = /[&<>\r\0]/;
+
 function escapeHtml(body: string): string {
-  return (
-    body
+  if (!NEEDS_ESCAPE_RE.test(body)) return body;
+  let html = "";
+  for (let at = 0; at < body.length; at += ESCAPE_STRETCH) {
+    html += body
+      .slice(at, at + ESCAPE_STRETCH)
       .replace(/&/g, "&amp;")
       .replace(/</g, "&lt;")
       .replace(/>/g, "&gt;")
       // The HTML parser turns CR and CR LF into LF and drops NUL; as references both keep one code
       // unit (NUL cannot exist in a document and stands as U+FFFD), so offsets stay true.
       .replace(/\r/g, "&#13;")
-      .replace(/\0/g, "&#xFFFD;")
-  );
+      .replace(/\0/g, "&#xFFFD;");
+  }
+  return html;
 }
 
 const ESCAPABLE_RE = /\\([*_#[\]()\\`~\-!])/g;
@@ -58,7 +69,15 @@ function attributeText(aside: SetAside, html: string): string {
     .replace(/"/g, "&quot;");
 }
 
+/**
+ * The body's HTML, piece by piece where no rule reaches from one piece into the next: the same
+ * HTML as the whole body's in one go, with every rule working on short strings.
+ */
 export function highlightMarkdown(body: string): string {
+  return highlightPieces(body).map(highlightPiece).join("");
+}
+
+function highlightPiece(body: string): string {
   const aside = new SetAside();
   let s = escapeHtml(body);
 

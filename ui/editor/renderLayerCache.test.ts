@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { highlightMarkdown } from "./highlightMarkdown";
 import { RenderLayerCache } from "./renderLayerCache";
 import { splitRenderLines } from "./renderLayerLines";
-import { typedBodies } from "./testing/randomBodies";
+import { random, randomBody, typedBodies } from "./testing/randomBodies";
 import { TRICKY_BODIES } from "./testing/trickyBodies";
 
 const ZWSP = "\u200B";
@@ -39,5 +39,63 @@ describe("the render layer cache gives the whole body's HTML and lines", () => {
     expectWholeBody(cache, typed);
     // Every run but the typed piece's is the one shown before.
     expect(after.filter((run, i) => run !== before[i])).toHaveLength(1);
+  });
+
+  it("keeps every run around a keystroke in the middle of a long entry, also in a paragraph that never ends", () => {
+    const lines = Array.from({ length: 600 }, (_, i) => `Line ${i} **walk** [river](x/${i}) [^n${i}]`);
+    const text = `${lines.slice(0, 300).join("\n")}\n\nA short paragraph.\n\n${lines.slice(300).join("\n")}`;
+    const cache = new RenderLayerCache();
+    expectWholeBody(cache, text);
+    // Each paragraph of 300 lines is cut after a line once a piece is long enough.
+    expect(cache.pieceCount).toBeGreaterThan(6);
+    for (const line of ["Line 150 ", "A short", "Line 450 ", "Line 599 "]) {
+      const before = cache.layerLines(text, ZWSP);
+      const at = text.indexOf(line) + line.length;
+      const typed = text.slice(0, at) + "x" + text.slice(at);
+      const after = cache.layerLines(typed, ZWSP);
+      expect(cache.highlightedLast).toBe(1);
+      expect(after.filter((run, i) => run !== before[i])).toHaveLength(1);
+      expectWholeBody(cache, typed);
+      cache.layerLines(text, ZWSP);
+    }
+  });
+
+  it("stays identical through edits anywhere in long bodies and a change of tail", () => {
+    const next = random(5);
+    const cache = new RenderLayerCache();
+    let text = randomBody(next, 2500);
+    for (let edit = 0; edit < 60; edit++) {
+      expectWholeBody(cache, text);
+      if (edit % 10 === 0) expect(cache.layerLines(text, "").flat()).toEqual(splitRenderLines(highlightMarkdown(text)));
+      const at = Math.floor(next() * (text.length + 1));
+      const removed = next() < 0.3 ? Math.floor(next() * 300) : 0;
+      text = text.slice(0, at) + randomBody(next, Math.floor(next() * 6)) + text.slice(at + removed);
+    }
+  });
+
+  it.each([
+    ["text taken away after a piece's end", "a\n\nb", "a\n\n", ZWSP],
+    ["text written after a piece's end", "a\n\n", "a\n\nb", ZWSP],
+    ["a whole piece taken away", "a\n\nb\n\nc", "a\n\nc", ZWSP],
+    ["a bracket closed across blank lines", "[x\n\ny\n\nw", "[x\n\ny](z)\n\nw", ZWSP],
+    ["a new tail with a change before the last piece", "p\n\nq\n\nr", "P\n\nq\n\nr", ""],
+    ["everything taken away", "p\n\nq", "", ZWSP],
+  ])("gives the next body's lines after %s", (_name, first, second, tail) => {
+    const cache = new RenderLayerCache();
+    cache.layerLines(first, ZWSP);
+    expect(cache.layerLines(second, tail).flat()).toEqual(splitRenderLines(highlightMarkdown(second) + tail));
+  });
+
+  it("highlights only the pieces a first screen needs, and the rest once after", () => {
+    const text = Array.from({ length: 100 }, (_, i) => `Day ${i} **walk**\nand [more](x/${i})`).join("\n\n");
+    const cache = new RenderLayerCache();
+    const first = cache.firstRuns(text, 5)!;
+    expect(first.flat().length).toBeGreaterThanOrEqual(5);
+    expect(cache.highlightedLast).toBe(first.length);
+    const all = cache.layerLines(text, ZWSP);
+    expect(cache.highlightedLast).toBe(100 - first.length);
+    expect(all.slice(0, first.length)).toEqual(first);
+    // The last piece holds the tail: a screen that needs it waits for the whole body's lines.
+    expect(cache.firstRuns("a\n\nb\nc", 3)).toBeNull();
   });
 });

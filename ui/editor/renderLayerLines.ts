@@ -25,7 +25,10 @@ export function splitPieceLines(html: string): string[] | null {
 }
 
 function cutLines(html: string): { lines: string[]; openAtEnd: boolean } {
-  const lines: string[] = [];
+  // Made at its longest (a line per line break) and cut to its length after: grown a line at a
+  // time, a long layer's list was copied again at every doubling, into fresh memory each time.
+  const lines = new Array<string>(countBreaks(html) + 1);
+  let count = 0;
   // Where each open element's tag starts and ends in `html`, innermost last: the markup to open or
   // close them again is read back only at the lines that need it.
   const tagStarts: number[] = [];
@@ -61,7 +64,7 @@ function cutLines(html: string): { lines: string[]; openAtEnd: boolean } {
     while (nextBreak >= 0 && nextBreak < tagStart) {
       begin(pos);
       // The line break stays inside the elements it stood in; they close after it.
-      lines.push(head + html.slice(from, nextBreak + 1) + (depth > 0 ? closers() : ""));
+      lines[count++] = head + html.slice(from, nextBreak + 1) + (depth > 0 ? closers() : "");
       pos = nextBreak + 1;
       from = pos;
       head = "";
@@ -86,8 +89,15 @@ function cutLines(html: string): { lines: string[]; openAtEnd: boolean } {
     }
   }
   if (pos < end) begin(pos);
-  lines.push(head + html.slice(from));
+  lines[count++] = head + html.slice(from);
+  lines.length = count;
   return { lines, openAtEnd: depth > 0 };
+}
+
+function countBreaks(html: string): number {
+  let breaks = 0;
+  for (let at = html.indexOf("\n"); at >= 0; at = html.indexOf("\n", at + 1)) breaks++;
+  return breaks;
 }
 
 const SLASH = 47;
@@ -173,21 +183,25 @@ export interface LayerScreen {
 }
 
 /**
- * The runs of `body`'s lines that fill the layer's first screen: its first lines until they make
- * as many rows as the screen shows, counting a line as wrapped at `columns` characters. Laying out
- * the whole layer is most of a long entry's mount; with these alone, the top of the entry paints
- * without the rest. The runs themselves when the body fits, or when the screen is not known.
+ * How many of `body`'s first lines fill the layer's first screen: its first lines until they make
+ * as many rows as the screen shows, counting a line as wrapped at `columns` characters. Null when
+ * the body fits, or when the screen is not known.
  */
-export function firstScreenRuns(runs: readonly LineRun[], body: string, screen: LayerScreen): readonly LineRun[] {
-  if (!(screen.rows > 0 && screen.columns > 0)) return runs;
+export function firstScreenLines(body: string, screen: LayerScreen): number | null {
+  if (!(screen.rows > 0 && screen.columns > 0)) return null;
   let rows = 0;
   let lines = 0;
   for (let start = 0; rows < screen.rows; lines++) {
     const end = body.indexOf("\n", start);
-    if (end < 0) return runs;
+    if (end < 0) return null;
     rows += Math.max(1, Math.ceil((end - start) / screen.columns));
     start = end + 1;
   }
+  return lines;
+}
+
+/** The first `lines` lines of `runs`, as runs. */
+export function leadingLines(runs: readonly LineRun[], lines: number): LineRun[] {
   const shown: LineRun[] = [];
   for (const run of runs) {
     if (lines < run.length) {
@@ -198,4 +212,14 @@ export function firstScreenRuns(runs: readonly LineRun[], body: string, screen: 
     lines -= run.length;
   }
   return shown;
+}
+
+/**
+ * The runs of `body`'s lines that fill the layer's first screen (`firstScreenLines`). Laying out
+ * the whole layer is most of a long entry's mount; with these alone, the top of the entry paints
+ * without the rest. The runs themselves when the body fits, or when the screen is not known.
+ */
+export function firstScreenRuns(runs: readonly LineRun[], body: string, screen: LayerScreen): readonly LineRun[] {
+  const lines = firstScreenLines(body, screen);
+  return lines === null ? runs : leadingLines(runs, lines);
 }

@@ -1,11 +1,18 @@
 // The render layer kept in step with the body. A long entry's layer is most of its mount: laid
-// out whole, it cost more than the whole text field. So a mount shows only the lines of the
-// layer's first screen, which paint exactly where they belong since nothing stands above them,
-// and the rest follows in the task after the first painted frame, or at once when anything reads
-// the layer before then (a scroll, the caret, a click, the editor's handle).
-import { useEffect, useLayoutEffect, useMemo, useState, type RefCallback, type RefObject } from "react";
+// out whole, it cost more than the whole text field. So a mount highlights and shows only the
+// lines of the layer's first screen, which paint exactly where they belong since nothing stands
+// above them, and the rest follows in the task after the first painted frame, or at once when
+// anything reads the layer before then (a scroll, the caret, a click, the editor's handle).
+import { useEffect, useLayoutEffect, useState, type RefCallback, type RefObject } from "react";
 import { RenderLayerCache } from "./renderLayerCache";
-import { firstScreenRuns, patchRenderLayer, recordShownBody, type LayerScreen, type LineRun } from "./renderLayerLines";
+import {
+  firstScreenLines,
+  leadingLines,
+  patchRenderLayer,
+  recordShownBody,
+  type LayerScreen,
+  type LineRun,
+} from "./renderLayerLines";
 
 // Stands on the last line so that a body ending with a line break still shows that empty line.
 const LAST_LINE_HOLDER = "\u200B";
@@ -30,8 +37,8 @@ function screenOf(layer: HTMLElement): LayerScreen {
 class ShownLayer {
   private element: HTMLDivElement | null = null;
   private shown: readonly LineRun[] = [];
-  // The lines a mount left out, and the body they complete.
-  private rest: { lines: readonly LineRun[]; body: string } | null = null;
+  // The body whose lines a mount left out.
+  private rest: string | null = null;
 
   readonly attach = (element: HTMLDivElement | null): void => {
     this.element = element;
@@ -39,7 +46,9 @@ class ShownLayer {
 
   readonly renderRef: RefObject<HTMLDivElement>;
 
-  constructor() {
+  // Keeps the highlighted pieces of the body and their lines, so a keystroke highlights and cuts
+  // only the piece it changed.
+  constructor(private readonly cache: RenderLayerCache) {
     const complete = (): HTMLDivElement | null => {
       this.showRest();
       return this.element;
@@ -51,42 +60,49 @@ class ShownLayer {
     };
   }
 
-  /** Shows `lines`, only those of the first screen when the layer shows nothing yet. */
-  show(lines: readonly LineRun[], body: string, scrollTop: number): void {
+  /**
+   * Shows `body`'s lines, only those of the first screen when the layer shows nothing yet: the
+   * pieces after them are not even highlighted before the first frame.
+   */
+  show(body: string, scrollTop: number): void {
     const layer = this.element;
     if (!layer) return;
-    const next = this.shown.length === 0 ? firstScreenRuns(lines, body, screenOf(layer)) : lines;
-    this.rest = next === lines ? null : { lines, body };
+    const firstLines = this.shown.length === 0 ? firstScreenLines(body, screenOf(layer)) : null;
+    let next: readonly LineRun[];
+    if (firstLines === null) {
+      next = this.cache.layerLines(body, LAST_LINE_HOLDER);
+      this.rest = null;
+    } else {
+      next = leadingLines(this.cache.firstRuns(body, firstLines) ?? this.cache.layerLines(body, LAST_LINE_HOLDER), firstLines);
+      this.rest = body;
+    }
     patchRenderLayer(layer, this.shown, next);
     this.shown = next;
-    if (next === lines) recordShownBody(layer, body);
+    if (this.rest === null) recordShownBody(layer, body);
     if (scrollTop > 0) this.showRest();
     layer.scrollTop = scrollTop;
   }
 
   showRest(): void {
     const layer = this.element;
-    const rest = this.rest;
-    if (!layer || !rest) return;
+    const body = this.rest;
+    if (!layer || body === null) return;
     this.rest = null;
-    patchRenderLayer(layer, this.shown, rest.lines);
-    this.shown = rest.lines;
-    recordShownBody(layer, rest.body);
+    const lines = this.cache.layerLines(body, LAST_LINE_HOLDER);
+    patchRenderLayer(layer, this.shown, lines);
+    this.shown = lines;
+    recordShownBody(layer, body);
   }
 }
 
 export function useRenderLayer(body: string, fieldRef: RefObject<HTMLTextAreaElement>): RenderLayer {
-  // Keeps the highlighted pieces of the body and their lines, so a keystroke highlights and cuts
-  // only the piece it changed.
-  const [cache] = useState(() => new RenderLayerCache());
-  const lines = useMemo(() => cache.layerLines(body, LAST_LINE_HOLDER), [body, cache]);
-  const [layer] = useState(() => new ShownLayer());
+  const [layer] = useState(() => new ShownLayer(new RenderLayerCache()));
 
   // Before anything is painted, so that the caret and every measurement meet the new text. The
   // layer's height changed with it; it follows the field's scroll.
   useLayoutEffect(() => {
-    layer.show(lines, body, fieldRef.current?.scrollTop ?? 0);
-  }, [lines, body, layer, fieldRef]);
+    layer.show(body, fieldRef.current?.scrollTop ?? 0);
+  }, [body, layer, fieldRef]);
 
   useEffect(() => {
     let task = 0;

@@ -32,17 +32,35 @@ function isDigit(ch: string | undefined): boolean {
   return ch !== undefined && ch >= "0" && ch <= "9";
 }
 
-// The folded text never outgrows its source (a run of white space gives at most one blank), so
-// its characters and their offsets are written into arrays of the source's length, made once.
+// The folded text and its offsets are written into arrays kept from one fold to the next: fresh
+// memory of a long entry's size costs more to touch than the fold itself. No fold runs inside
+// another, so one pair serves them all. They grow as a fold needs, never to more than its source
+// (a run of white space gives at most one blank); past `SCRATCH_KEPT` a fold's arrays are its own.
+let scratchCodes = new Uint16Array(1024);
+let scratchOffsets = new Int32Array(1024);
+const SCRATCH_KEPT = 1 << 20;
+// Characters per String.fromCharCode call, well within any engine's bound on arguments.
+const CHARS_PER_CALL = 8192;
+
 class FoldWriter {
-  private readonly codes: Uint16Array;
-  private readonly offsets: Int32Array;
+  private codes = scratchCodes;
+  private offsets = scratchOffsets;
   private size = 0;
   private pendingSpace = -1;
 
-  constructor(capacity: number) {
-    this.codes = new Uint16Array(capacity);
-    this.offsets = new Int32Array(capacity);
+  private ensure(room: number): void {
+    if (this.size + room <= this.codes.length) return;
+    const length = Math.max(this.codes.length * 2, this.size + room);
+    const codes = new Uint16Array(length);
+    const offsets = new Int32Array(length);
+    codes.set(this.codes.subarray(0, this.size));
+    offsets.set(this.offsets.subarray(0, this.size));
+    this.codes = codes;
+    this.offsets = offsets;
+    if (length <= SCRATCH_KEPT) {
+      scratchCodes = codes;
+      scratchOffsets = offsets;
+    }
   }
 
   space(offset: number): void {
@@ -51,6 +69,7 @@ class FoldWriter {
 
   private flushSpace(): void {
     if (this.pendingSpace >= 0 && this.size > 0) {
+      this.ensure(1);
       this.codes[this.size] = 0x20;
       this.offsets[this.size++] = this.pendingSpace;
     }
@@ -59,6 +78,7 @@ class FoldWriter {
 
   emit(ch: string, offset: number): void {
     this.flushSpace();
+    this.ensure(1);
     this.codes[this.size] = ch.charCodeAt(0);
     this.offsets[this.size++] = offset;
   }
@@ -66,6 +86,7 @@ class FoldWriter {
   /** The source's characters from `from` to `to`, each standing for itself. */
   emitRun(source: string, from: number, to: number): void {
     this.flushSpace();
+    this.ensure(to - from);
     for (let k = from; k < to; k++) {
       this.codes[this.size] = source.charCodeAt(k);
       this.offsets[this.size++] = k;
@@ -76,12 +97,22 @@ class FoldWriter {
     return this.size;
   }
 
-  result(): FoldMap {
+  text(): string {
     const parts: string[] = [];
-    for (let at = 0; at < this.size; at += 8192) {
-      parts.push(String.fromCharCode(...this.codes.subarray(at, Math.min(this.size, at + 8192))));
+    for (let at = 0; at < this.size; at += CHARS_PER_CALL) {
+      const codes = this.codes.subarray(at, Math.min(this.size, at + CHARS_PER_CALL));
+      // A typed array serves as the argument list directly; spreading it went through its iterator.
+      parts.push(String.fromCharCode.apply(null, codes as unknown as number[]));
     }
-    return { text: parts.join(""), map: Array.from(this.offsets.subarray(0, this.size)) };
+    return parts.join("");
+  }
+
+  result(): FoldMap {
+    // Written into an array made at its length: Array.from reads a typed array through its
+    // iterator, several times slower.
+    const map = new Array<number>(this.size);
+    for (let k = 0; k < this.size; k++) map[k] = this.offsets[k];
+    return { text: this.text(), map };
   }
 }
 
@@ -164,7 +195,9 @@ function bracketTargetEnd(source: string, start: number, closers: Closers): { cl
 }
 
 export function foldMarkdown(source: string): FoldMap {
-  return foldWalk(source, []).fold;
+  const out = new FoldWriter();
+  walk(source, [], out);
+  return out.result();
 }
 
 /**
@@ -176,7 +209,12 @@ export function foldMarkdown(source: string): FoldMap {
  * after it.
  */
 export function foldWalk(source: string, marks: readonly number[]): { fold: FoldMap; reached: number[] } {
-  const out = new FoldWriter(source.length);
+  const out = new FoldWriter();
+  const reached = walk(source, marks, out);
+  return { fold: out.result(), reached };
+}
+
+function walk(source: string, marks: readonly number[], out: FoldWriter): number[] {
   const closers = closersOf(source);
   const reached: number[] = [];
   let mark = 0;
@@ -262,7 +300,7 @@ export function foldWalk(source: string, marks: readonly number[]): { fold: Fold
     }
   }
   while (mark < marks.length) reached.push(marks[mark++] === i && closers.horizon < i ? out.length : -1);
-  return { fold: out.result(), reached };
+  return reached;
 }
 
 // One past the "]" of a note reference whose "[^" stands at start; 0 when there is none there
@@ -276,7 +314,9 @@ function noteReferenceEnd(source: string, start: number, closers: Closers): numb
 }
 
 export function foldedText(source: string): string {
-  return foldMarkdown(source).text;
+  const out = new FoldWriter();
+  walk(source, [], out);
+  return out.text();
 }
 
 export function findFoldedRange(source: string, needle: string): TextSpan | null {

@@ -31,6 +31,13 @@ describe("rendering entries and help documents", () => {
     ["a highlight after a web address", "www.ex==ample.com ==w==",
       '<p><a href="http://www.ex==ample.com">www.ex==ample.com</a> <mark>w</mark></p>\n'],
     ["a highlight after blanks before a line break", "a b  \n==z== c", "<p>a b<br><mark>z</mark> c</p>\n"],
+    // Blocks and addresses the lexer is spared from trying where they cannot start.
+    ["blocks indented by three blanks", "   > a quote\n\n   <div>html</div>\n\n_ _ _\n\n   ***",
+      "<blockquote>\n<p>a quote</p>\n</blockquote>\n   <div>html</div>\n\n<hr>\n<hr>\n"],
+    ["a table whose lines start with blanks", "  a | b\n   |-|-|\n  1 | 2",
+      "<table>\n<thead>\n<tr>\n<th>a</th>\n<th>b</th>\n</tr>\n</thead>\n<tbody><tr>\n<td>1</td>\n<td>2</td>\n</tr>\n</tbody></table>\n"],
+    ["addresses in capitals and a mail address", "Visit WWW.Example.com or HTTPS://x.y, mail a.b+c@d.ef",
+      '<p>Visit WWW.Example.com or HTTPS://x.y, mail <a href="mailto:a.b+c@d.ef">a.b+c@d.ef</a></p>\n'],
     ["runs of blank lines holding blanks", "a\n  \n \n\n\nb   ", "<p>a</p>\n<p>b   </p>\n"],
     ["blank lines inside indented code", "    code\n\n\n    more", "<pre><code>code\n\n\nmore\n</code></pre>\n"],
     ["a reference whose id the sanitiser takes out", "note[^a-->b] and [^x]",

@@ -15,6 +15,7 @@ import {
   type Tokens,
 } from "marked";
 import { boundHtmlDepth } from "./htmlDepthBound";
+import { lexerShortcuts, mayHoldUnderline } from "./lexerShortcuts";
 import { boundNesting } from "./nestingBound";
 import { noteRefHtml, sanitizeRenderedHtml } from "./renderedHtml";
 import { sanitizeEntryHtml } from "./sanitizeEntryHtml";
@@ -133,8 +134,12 @@ function beforeDefinition(src: string): string {
 // The text above a dash line is then read as a paragraph here rather than by the lexer's own
 // paragraph rule, which takes a line followed by a dash line for the start of a table and so ends
 // the paragraph one line early ("one\ntwo\n---" would show "one" and "two" as two paragraphs).
+//
+// The rule's pattern is slow in the page's engine, a second for a 160,000-character paragraph it
+// does not match, so a paragraph that cannot hold an underline is passed over.
 function lheading(this: Tokenizer, src: string): Tokens.Heading | Tokens.Paragraph | false | undefined {
   const head = beforeDefinition(src);
+  if (!mayHoldUnderline(head)) return undefined;
   const match = this.rules.block.lheading.exec(head);
   if (!match) return undefined;
   if (match[2].startsWith("=")) return false;
@@ -152,27 +157,10 @@ function lheading(this: Tokenizer, src: string): Tokens.Heading | Tokens.Paragra
   return { type: "paragraph", raw, text, tokens: this.lexer.inline(text) };
 }
 
-// A run of blank lines (spaces allowed), as the lexer's own rule reads it, found by walking the
-// run: that rule's regular expression runs in the engine's slow interpreter for its first calls
-// after a garbage collection, where a run of half a million blank lines took a fifth of a second.
-function space(src: string): Tokens.Space | undefined {
-  let end = 0;
-  for (let at = 0; ; at++) {
-    while (src.charCodeAt(at) === 0x20) at++;
-    if (at >= src.length) {
-      end = src.length;
-      break;
-    }
-    if (src.charCodeAt(at) !== 0x0a) break;
-    end = at + 1;
-  }
-  return end > 0 ? { type: "space", raw: src.slice(0, end) } : undefined;
-}
-
 const renderer = new Marked(
   { gfm: true, breaks: true },
   // The paragraph it may hand back is a token the lexer takes like any other block.
-  { extensions: [highlight, noteRef, noteDef], tokenizer: { lheading: lheading as TokenizerObject["lheading"], space } },
+  { extensions: [highlight, noteRef, noteDef], tokenizer: { ...lexerShortcuts, lheading: lheading as TokenizerObject["lheading"] } },
 );
 
 function escapeText(text: string): string {

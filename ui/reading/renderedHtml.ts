@@ -4,7 +4,8 @@
 // 640,000 characters), and the renderer's empty, hidden note references a second for 12,000 of
 // them. In such HTML its verdict on a text or a reference does not depend on where it stands, so
 // each text is written out here the way it would write it, each distinct reference is sanitised
-// once, and both stand in as one placeholder character while the tags around them are sanitised.
+// once, and each run of them stands in as one placeholder character while the tags around them
+// are sanitised.
 import { sanitizeEntryHtml } from "./sanitizeEntryHtml";
 
 function escapeAttribute(value: string): string {
@@ -49,36 +50,87 @@ function textAsWritten(text: string): string {
     .replace(SERIALIZER_ESCAPE_RE, (char) => SERIALIZER_ESCAPED[char]);
 }
 
+// The renderer's own reference, whole, its id the group; tried only where a tag starts with its
+// opening.
+const REF_OPEN = '<sup class="entry-note-ref"';
+const REF_RE = /<sup class="entry-note-ref" data-note-id="([^"]*)" aria-hidden="true"><\/sup>/y;
+const LESS_THAN = 0x3c;
+
 interface HeldAside {
-  /** The HTML with a placeholder for each piece set aside. */
+  /** The HTML with a placeholder for each run of pieces set aside. */
   held: string;
-  /** What each placeholder stands for, in order: a text as written out, or a distinct reference. */
-  pieces: Array<string | number>;
+  /** How much of the HTML was set aside. */
+  asideLength: number;
+  /** Where each run of set-aside pieces (texts and references, one after another) stands in the HTML. */
+  runs: number[];
+  /** Whether each run holds a text that the sanitiser writes out otherwise than the renderer did. */
+  rewritten: boolean[];
   distinctRefs: string[];
+  refIndex: Map<string, number>;
 }
 
+// A text is set aside when the sanitiser would write it out from its characters alone.
+function mayBeSetAside(text: string): boolean {
+  return NOT_BLANK_RE.test(text) && !(MAY_NOT_BE_PLAIN_RE.test(text) && TEXT_NOT_PLAIN_RE.test(text));
+}
+
+// Texts and references are set aside a run at a time: an entry of many notes has two pieces for
+// each, and handling them one by one cost more than sanitising them did.
 function setAside(html: string): HeldAside {
   const kept: string[] = [];
-  const pieces: Array<string | number> = [];
+  const runs: number[] = [];
+  const rewritten: boolean[] = [];
   const distinctRefs: string[] = [];
   const refIndex = new Map<string, number>();
-  for (const [piece, id] of html.matchAll(PIECE_RE)) {
-    if (id !== undefined) {
-      let index = refIndex.get(id);
-      if (index === undefined) {
-        index = distinctRefs.push(piece) - 1;
-        refIndex.set(id, index);
+  let asideLength = 0;
+  let runStart = -1;
+  let runRewritten = false;
+  const endRun = (at: number) => {
+    if (runStart < 0) return;
+    runs.push(runStart, at);
+    rewritten.push(runRewritten);
+    asideLength += at - runStart;
+    kept.push(PLACEHOLDER);
+    runStart = -1;
+    runRewritten = false;
+  };
+  for (let at = 0; at < html.length; ) {
+    const next = html.indexOf("<", at + 1);
+    const end = next < 0 ? html.length : next;
+    if (html.charCodeAt(at) === LESS_THAN) {
+      REF_RE.lastIndex = at;
+      const ref = html.startsWith(REF_OPEN, at) ? REF_RE.exec(html) : null;
+      if (ref) {
+        if (!refIndex.has(ref[1])) refIndex.set(ref[1], distinctRefs.push(ref[0]) - 1);
+        if (runStart < 0) runStart = at;
+        at += ref[0].length;
+        continue;
       }
-      pieces.push(index);
-    } else if (piece.charCodeAt(0) !== 0x3c && NOT_BLANK_RE.test(piece) && !(MAY_NOT_BE_PLAIN_RE.test(piece) && TEXT_NOT_PLAIN_RE.test(piece))) {
-      pieces.push(textAsWritten(piece));
-    } else {
-      kept.push(piece);
+      // A tag runs to the next ">"; a "<" without one is no piece, as it never is in the
+      // renderer's own HTML.
+      const close = html.indexOf(">", at);
+      endRun(at);
+      if (close >= 0) kept.push(html.slice(at, close + 1));
+      at = close < 0 ? at + 1 : close + 1;
       continue;
     }
-    kept.push(PLACEHOLDER);
+    const text = html.slice(at, end);
+    if (mayBeSetAside(text)) {
+      if (runStart < 0) runStart = at;
+      if (MAY_BE_ESCAPED_RE.test(text)) runRewritten = true;
+    } else {
+      endRun(at);
+      kept.push(text);
+    }
+    at = end;
   }
-  return { held: kept.join(""), pieces, distinctRefs };
+  endRun(html.length);
+  return { held: kept.join(""), asideLength, runs, rewritten, distinctRefs, refIndex };
+}
+
+// A run as the sanitiser writes it out, piece by piece.
+function runAsWritten(run: string, cleanRef: (id: string) => string): string {
+  return run.replace(PIECE_RE, (piece, id: string | undefined) => (id === undefined ? textAsWritten(piece) : cleanRef(id)));
 }
 
 /**
@@ -87,15 +139,20 @@ function setAside(html: string): HeldAside {
  * placeholders included) where it is; a note reference, set aside, keeps its tags at any depth.
  */
 export function sanitizeRenderedHtml(html: string, bound: (html: string) => string): string {
-  const { held, pieces, distinctRefs } = setAside(html);
-  if (pieces.length === 0) return sanitizeEntryHtml(bound(html));
+  const { held, asideLength, runs, rewritten, distinctRefs, refIndex } = setAside(html);
+  // Where little is set aside (a long address in a short text), putting it back costs more than
+  // sanitising it would.
+  if (asideLength * 2 < html.length) return sanitizeEntryHtml(bound(html));
   const cleanRefs = distinctRefs.length > 0 ? sanitizeEntryHtml(distinctRefs.join(PLACEHOLDER)).split(PLACEHOLDER) : [];
   const around = sanitizeEntryHtml(bound(held)).split(PLACEHOLDER);
-  if (cleanRefs.length !== distinctRefs.length || around.length !== pieces.length + 1) return sanitizeEntryHtml(bound(html));
+  if (cleanRefs.length !== distinctRefs.length || around.length !== rewritten.length + 1) return sanitizeEntryHtml(bound(html));
+  // Mostly the sanitiser writes the references out as they are, and a run comes back unchanged.
+  const refsKept = cleanRefs.every((clean, i) => clean === distinctRefs[i]);
+  const cleanRef = (id: string) => cleanRefs[refIndex.get(id) ?? 0];
   const out = [around[0]];
-  for (let i = 0; i < pieces.length; i++) {
-    const piece = pieces[i];
-    out.push(typeof piece === "number" ? cleanRefs[piece] : piece, around[i + 1]);
+  for (let i = 0; i < rewritten.length; i++) {
+    const run = html.slice(runs[2 * i], runs[2 * i + 1]);
+    out.push(refsKept && !rewritten[i] ? run : runAsWritten(run, cleanRef), around[i + 1]);
   }
   return out.join("");
 }
