@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from "react";
-import { ChevronLeft, Pause, Play, RotateCcw, SkipBack, SkipForward } from "lucide-react";
 import { useStorage } from "../../context/StorageContext";
 import { scrollCaretIntoBand } from "../../editor/caretGeometry";
 import { CustomCaret } from "../../editor/CustomCaret";
@@ -27,7 +26,6 @@ import {
   playTarget,
   previousSessionTarget,
   REPLAY_CARET_MARGIN_PX,
-  REPLAY_SPEEDS,
   runDue,
   segmentAtStart,
   startClock,
@@ -35,8 +33,8 @@ import {
   type PlaybackSettings,
   type ReplayFrame,
 } from "./replayPlayer";
-import { DRAG_REGION } from "../editing/dragRegion";
 import { patchMeasureLayer } from "./measureLayer";
+import { ReplayBar, ReplayTopbar } from "./ReplayChrome";
 import { formatReplayDate, sessionLabel } from "./replayLabels";
 import { readSavedBody } from "./savedText";
 
@@ -69,8 +67,6 @@ const sameRequest = (a: LoadRequest, b: LoadRequest): boolean =>
 
 export const NO_REPLAY_TEXT = "No replay was recorded for this entry.";
 export const NO_LOADABLE_REPLAY_TEXT = "No replay for this entry could be loaded.";
-
-const ICON = { size: 16, strokeWidth: 1.75 } as const;
 
 async function loadTimeline(
   root: DirHandle,
@@ -253,17 +249,35 @@ export function ReplayView({ meta, onBack, startAtMs, targetSentence }: ReplayVi
     [timeline, show],
   );
 
-  const topbar = (
-    <div className="replay-view__topbar" {...DRAG_REGION}>
-      <button type="button" className="replay-view__back" aria-label="Back" onClick={onBack}>
-        <ChevronLeft size={18} strokeWidth={1.75} />
-      </button>
-      <time className="replay-view__date" dateTime={meta.created} {...DRAG_REGION}>
-        {dateText}
-      </time>
-      <div className="replay-view__topbar-spacer" />
-    </div>
-  );
+  // The controls' actions read the scene on screen when they are used, so they stay the same while
+  // the film runs and the memoised bar is not rendered again every frame.
+  const onPlay = useCallback((): void => {
+    const shownFrame = frameRef.current;
+    if (!timeline || !shownFrame) return;
+    if (playing) {
+      setPlaying(false);
+      return;
+    }
+    const target = playTarget(timeline, shownFrame.position);
+    if (target !== shownFrame.position) show(frameAt(timeline, target));
+    setPlaying(true);
+    setPlayRun((run) => run + 1);
+  }, [timeline, playing, show]);
+  const onPreviousSession = useCallback((): void => {
+    if (frameRef.current) seek(previousSessionTarget(frameRef.current.position), true);
+  }, [seek]);
+  const onNextSession = useCallback((): void => {
+    if (timeline && frameRef.current) seek(nextSessionTarget(timeline, frameRef.current.position), true);
+  }, [timeline, seek]);
+  const onRestart = useCallback((): void => seek(TIMELINE_START, false), [seek]);
+  const onSkipPauses = useCallback((): void => setSkipPauses((skip) => !skip), []);
+  const onPlayThrough = useCallback((): void => {
+    const next = !playThrough;
+    rememberPlayThrough(next);
+    setPlayThrough(next);
+  }, [playThrough]);
+
+  const topbar = <ReplayTopbar created={meta.created} dateText={dateText} onBack={onBack} />;
 
   if (loaded.phase !== "ready" || !timeline || !frame) {
     return (
@@ -281,27 +295,10 @@ export function ReplayView({ meta, onBack, startAtMs, targetSentence }: ReplayVi
   const atMs = positionMs(timeline, position);
   const fraction = (ms: number): string => `${timeline.totalMs > 0 ? (ms / timeline.totalMs) * 100 : 0}%`;
 
-  const onPlay = (): void => {
-    if (playing) {
-      setPlaying(false);
-      return;
-    }
-    const target = playTarget(timeline, position);
-    if (target !== position) show(frameAt(timeline, target));
-    setPlaying(true);
-    setPlayRun((run) => run + 1);
-  };
-
   const onTrackClick = (event: MouseEvent<HTMLDivElement>): void => {
     const box = event.currentTarget.getBoundingClientRect();
     const at = box.width > 0 ? Math.min(1, Math.max(0, (event.clientX - box.left) / box.width)) : 0;
     seek(positionAtMs(timeline, at * timeline.totalMs), false);
-  };
-
-  const togglePlayThrough = (): void => {
-    const next = !playThrough;
-    rememberPlayThrough(next);
-    setPlayThrough(next);
   };
 
   const playLabel = playing ? "Pause" : atEnd ? "Replay" : "Play";
@@ -322,74 +319,23 @@ export function ReplayView({ meta, onBack, startAtMs, targetSentence }: ReplayVi
           <div ref={layerRef} />
         </div>
       </div>
-      <div className="replay-view__bar">
-        {severalSessions && (
-          <button
-            type="button"
-            className="replay-view__ctrl"
-            aria-label="Previous session"
-            title="Previous session"
-            disabled={segmentAtStart(position)}
-            onClick={() => seek(previousSessionTarget(position), true)}
-          >
-            <SkipBack {...ICON} />
-          </button>
-        )}
-        <button type="button" className="replay-view__ctrl" aria-label={playLabel} title={playLabel} onClick={onPlay}>
-          {playing ? <Pause {...ICON} /> : <Play {...ICON} />}
-        </button>
-        {severalSessions && (
-          <button
-            type="button"
-            className="replay-view__ctrl"
-            aria-label="Next session"
-            title="Next session"
-            disabled={position.seg >= segments.length - 1}
-            onClick={() => seek(nextSessionTarget(timeline, position), true)}
-          >
-            <SkipForward {...ICON} />
-          </button>
-        )}
-        <button
-          type="button"
-          className="replay-view__ctrl"
-          aria-label="Restart"
-          title="Restart"
-          onClick={() => seek(TIMELINE_START, false)}
-        >
-          <RotateCcw {...ICON} />
-        </button>
-        <div className="replay-view__bar-sep" />
-        {REPLAY_SPEEDS.map((choice) => (
-          <button
-            key={choice}
-            type="button"
-            className={choice === speed ? "replay-view__chip replay-view__chip--active" : "replay-view__chip"}
-            onClick={() => setSpeed(choice)}
-          >
-            {`${choice}×`}
-          </button>
-        ))}
-        <div className="replay-view__bar-sep" />
-        <button
-          type="button"
-          className={skipPauses ? "replay-view__chip replay-view__chip--active" : "replay-view__chip"}
-          aria-pressed={skipPauses}
-          onClick={() => setSkipPauses(!skipPauses)}
-        >
-          Skip pauses
-        </button>
-        {severalSessions && (
-          <button
-            type="button"
-            className={playThrough ? "replay-view__chip replay-view__chip--active" : "replay-view__chip"}
-            aria-pressed={playThrough}
-            onClick={togglePlayThrough}
-          >
-            Play through
-          </button>
-        )}
-      </div>
+      <ReplayBar
+        playing={playing}
+        playLabel={playLabel}
+        severalSessions={severalSessions}
+        atFirstStart={segmentAtStart(position)}
+        inLastSession={position.seg >= segments.length - 1}
+        speed={speed}
+        skipPauses={skipPauses}
+        playThrough={playThrough}
+        onPlay={onPlay}
+        onPreviousSession={onPreviousSession}
+        onNextSession={onNextSession}
+        onRestart={onRestart}
+        onSpeed={setSpeed}
+        onSkipPauses={onSkipPauses}
+        onPlayThrough={onPlayThrough}
+      />
       <div className="replay-view__strip">
         <div className="replay-view__strip-label">{labels[position.seg] ?? ""}</div>
         <div
