@@ -60,6 +60,7 @@ describe("markdownToPlain against the rules it was first written as", () => {
     ["a run of unclosed brackets", `${"[".repeat(5000)}x`, `${"[".repeat(5000)}x`],
     ["a run of unclosed references", `${"[^".repeat(3000)}x`, `${"[^".repeat(3000)}x`],
     ["a deep quote", `${"> ".repeat(3000)}deep`, "deep"],
+    ["a deep list, which is no rule", `${"- ".repeat(3000)}x`, `${"- ".repeat(2999)}x`],
   ])("reduces %s", (_name, markdown, plain) => {
     expect(markdownToPlain(markdown)).toBe(plain);
   });

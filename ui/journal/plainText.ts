@@ -175,6 +175,38 @@ function dropListMarkers(text: string, marker: (at: number) => number): string {
   return copied === 0 ? text : out + text.slice(copied);
 }
 
+/**
+ * A line of three or more of one of "-", "*" and "_", with spaces among and after them and at most
+ * three before, is emptied (its line terminator stays). The pattern for this retried its repeats
+ * on a long line of marks that something else ends, a deep list among them, one mark at a time.
+ */
+function dropThematicBreaks(text: string): string {
+  let out = "";
+  let copied = 0;
+  let lineStart = 0;
+  while (lineStart <= text.length) {
+    let lineEnd = lineStart;
+    while (lineEnd < text.length && !isLineTerminator(text[lineEnd])) lineEnd++;
+    let i = lineStart;
+    while (i < lineEnd && i - lineStart < 3 && text[i] === " ") i++;
+    const mark = text[i];
+    if (i < lineEnd && (mark === "-" || mark === "*" || mark === "_")) {
+      let marks = 0;
+      while (i < lineEnd && (text[i] === mark || text[i] === " ")) {
+        if (text[i] === mark) marks++;
+        i++;
+      }
+      if (i === lineEnd && marks >= 3) {
+        out += text.slice(copied, lineStart);
+        copied = lineEnd;
+      }
+    }
+    if (lineEnd >= text.length) break;
+    lineStart = lineEnd + 1;
+  }
+  return copied === 0 ? text : out + text.slice(copied);
+}
+
 const bulletMarker = (text: string) => (at: number) => ("-*+".includes(text[at]) ? 1 : 0);
 
 const numberMarker = (text: string) => (at: number) => {
@@ -192,7 +224,7 @@ const STEPS: ReadonlyArray<(text: string) => string> = [
   dropNoteReferences,
   unwrapLinks,
   (text) => text.replace(/^((?:[ \t]*>)*[ \t]*)#{1,6}\s+/gm, "$1"),
-  (text) => text.replace(/^ {0,3}([-*_])( *\1){2,} *$/gm, ""),
+  dropThematicBreaks,
   (text) => text.replace(/==/g, ""),
   (text) => text.replace(/[*_~`]{1,3}/g, ""),
   (text) => dropListMarkers(text, bulletMarker(text)),

@@ -25,6 +25,26 @@ describe("rendering entries and help documents", () => {
     ["three dashes make a thematic break after the paragraph", "one\ntwo\n---\nthree",
       "<p>one<br>two</p>\n<hr>\n<p>three</p>\n"],
     ["fewer dashes stay paragraph text", "one\ntwo\n--\nthree", "<p>one<br>two<br>--<br>three</p>\n"],
+    // The lexer's text rule looks past a text's end for a mail address: a highlight may start there.
+    ["a highlight that starts inside a mail address", "a mail a==b@c.de then ==x==",
+      '<p>a mail a<mark><a href="mailto:b@c.de">b@c.de</a> then </mark>x==</p>\n'],
+    ["a highlight after a web address", "www.ex==ample.com ==w==",
+      '<p><a href="http://www.ex==ample.com">www.ex==ample.com</a> <mark>w</mark></p>\n'],
+    ["a highlight after blanks before a line break", "a b  \n==z== c", "<p>a b<br><mark>z</mark> c</p>\n"],
+    ["runs of blank lines holding blanks", "a\n  \n \n\n\nb   ", "<p>a</p>\n<p>b   </p>\n"],
+    ["blank lines inside indented code", "    code\n\n\n    more", "<pre><code>code\n\n\nmore\n</code></pre>\n"],
+    ["a reference whose id the sanitiser takes out", "note[^a-->b] and [^x]",
+      `<p>note<sup class="entry-note-ref" aria-hidden="true"></sup> and ${hiddenRef("x")}</p>\n`],
+    ["references beside a control character, as text and as a reference", "a[^n] \u0001 &#1; b[^n]",
+      `<p>a${hiddenRef("n")} \u0001 \u0001 b${hiddenRef("n")}</p>\n`],
+    ["text with the characters the renderer and the page escape", "Tom & Jerry's \"show\": 1 < 2 > 0\u00a0ok",
+      "<p>Tom &amp; Jerry's \"show\": 1 &lt; 2 &gt; 0&nbsp;ok</p>\n"],
+    ["text the parser reads otherwise than it is written", "&copy; &foo; a\0b \uD83D\uDE00 \uD83D x",
+      "<p>\u00a9 &amp;foo; ab \uD83D\uDE00 \uD83D x</p>\n"],
+    ["references in a table, a heading, a link and a highlight",
+      "| a[^n] |\n|---|\n| *b[^m]* |\n\n# T[^n]\n\n- [x[^n]](https://e.x) ==m[^n]==",
+      `<table>\n<thead>\n<tr>\n<th>a${hiddenRef("n")}</th>\n</tr>\n</thead>\n<tbody><tr>\n<td><em>b${hiddenRef("m")}</em></td>\n</tr>\n</tbody></table>\n` +
+        `<h1>T${hiddenRef("n")}</h1>\n<ul>\n<li><a href="https://e.x">x${hiddenRef("n")}</a> <mark>m${hiddenRef("n")}</mark></li>\n</ul>\n`],
   ])("entry: %s", (_name, markdown, html) => {
     expect(renderEntryHtml(markdown)).toBe(html);
   });

@@ -2,29 +2,66 @@
 // flavoured Markdown with highlights ("==text=="), note references ("[^id]") and note definition
 // lines ("[^id]: text"), which are taken out of the flow so that the notes can be placed later.
 
-import { Marked, type RendererExtension, type Tokenizer, type TokenizerExtension, type TokenizerObject, type Tokens } from "marked";
+import {
+  Lexer,
+  Marked,
+  type MarkedOptions,
+  type RendererExtension,
+  type Token,
+  type Tokenizer,
+  type TokenizerExtension,
+  type TokenizerObject,
+  type TokenizerThis,
+  type Tokens,
+} from "marked";
+import { boundHtmlDepth } from "./htmlDepthBound";
 import { boundNesting } from "./nestingBound";
+import { noteRefHtml, sanitizeRenderedHtml } from "./renderedHtml";
 import { sanitizeEntryHtml } from "./sanitizeEntryHtml";
 
-function escapeAttribute(value: string): string {
-  return value
-    .replace(/&/g, "&amp;")
-    .replace(/"/g, "&quot;")
-    .replace(/</g, "&lt;")
-    .replace(/>/g, "&gt;");
+// How far past the end of a text the lexer's text rule may have looked to end it there: a web
+// address's scheme ("https://", 8 characters), a run of blanks up to a line break, or a run of
+// the characters of a mail address up to its "@".
+const MAIL_RUN_RE = /[a-zA-Z0-9.!#$%&'*+/=?_`{|}~-]*/y;
+const BLANK_RUN_RE = / */y;
+
+// The rule the lexer reads plain text with under these options.
+function textRule(options: MarkedOptions): RegExp {
+  const rules = Lexer.rules.inline;
+  if (options.pedantic) return rules.pedantic.text;
+  if (!options.gfm) return rules.normal.text;
+  return options.breaks ? rules.breaks.text : rules.gfm.text;
 }
 
-function firstIndex(src: string, needle: string): number | undefined {
-  const index = src.indexOf(needle);
+function textRuleReach(src: string, textEnd: number): number {
+  MAIL_RUN_RE.lastIndex = textEnd;
+  MAIL_RUN_RE.test(src);
+  BLANK_RUN_RE.lastIndex = textEnd;
+  BLANK_RUN_RE.test(src);
+  return Math.max(textEnd + 8, MAIL_RUN_RE.lastIndex + 1, BLANK_RUN_RE.lastIndex + 1);
+}
+
+// Where a highlight could start, so that the lexer ends its text before it. Only an "==" within
+// what the lexer's text rule reads from here (its text, then what it looks at past it) can change
+// the text the lexer reads; one further on changes nothing. So the search stops there, rather than
+// looking through the rest of the paragraph for every piece of text, which cost the square of the
+// paragraph's length. (The lexer asks from one character into its text; read from there, the rule
+// ends no sooner than from the text's start.)
+function highlightStart(this: TokenizerThis, src: string): number | undefined {
+  const text = textRule(this.lexer.options).exec(src);
+  const reach = textRuleReach(src, text ? text[0].length : src.length);
+  const index = src.slice(0, reach + 1).indexOf("==");
   return index < 0 ? undefined : index;
 }
+
+const HIGHLIGHT_RE = /^==([^\n]+?)==/;
 
 const highlight: TokenizerExtension & RendererExtension = {
   name: "highlight",
   level: "inline",
-  start: (src) => firstIndex(src, "=="),
+  start: highlightStart,
   tokenizer(src) {
-    const match = /^==([^\n]+?)==/.exec(src);
+    const match = src.startsWith("==") ? HIGHLIGHT_RE.exec(src) : null;
     if (!match) return undefined;
     return { type: "highlight", raw: match[0], text: match[1], tokens: this.lexer.inlineTokens(match[1]) };
   },
@@ -33,18 +70,20 @@ const highlight: TokenizerExtension & RendererExtension = {
   },
 };
 
-// The reference is rendered empty and hidden; the notes are placed into it afterwards.
+const NOTE_REF_RE = /^\[\^([^\]\s]+)\](?!:)/;
+
+// The reference is rendered empty and hidden; the notes are placed into it afterwards. It needs no
+// start hint: its "[" ends the lexer's text by itself.
 const noteRef: TokenizerExtension & RendererExtension = {
   name: "noteRef",
   level: "inline",
-  start: (src) => firstIndex(src, "[^"),
   tokenizer(src) {
-    const match = /^\[\^([^\]\s]+)\](?!:)/.exec(src);
+    const match = src.startsWith("[^") ? NOTE_REF_RE.exec(src) : null;
     if (!match) return undefined;
     return { type: "noteRef", raw: match[0], id: match[1] };
   },
   renderer(token) {
-    return `<sup class="entry-note-ref" data-note-id="${escapeAttribute(String(token.id))}" aria-hidden="true"></sup>`;
+    return noteRefHtml(String(token.id));
   },
 };
 
@@ -113,10 +152,27 @@ function lheading(this: Tokenizer, src: string): Tokens.Heading | Tokens.Paragra
   return { type: "paragraph", raw, text, tokens: this.lexer.inline(text) };
 }
 
+// A run of blank lines (spaces allowed), as the lexer's own rule reads it, found by walking the
+// run: that rule's regular expression runs in the engine's slow interpreter for its first calls
+// after a garbage collection, where a run of half a million blank lines took a fifth of a second.
+function space(src: string): Tokens.Space | undefined {
+  let end = 0;
+  for (let at = 0; ; at++) {
+    while (src.charCodeAt(at) === 0x20) at++;
+    if (at >= src.length) {
+      end = src.length;
+      break;
+    }
+    if (src.charCodeAt(at) !== 0x0a) break;
+    end = at + 1;
+  }
+  return end > 0 ? { type: "space", raw: src.slice(0, end) } : undefined;
+}
+
 const renderer = new Marked(
   { gfm: true, breaks: true },
   // The paragraph it may hand back is a token the lexer takes like any other block.
-  { extensions: [highlight, noteRef, noteDef], tokenizer: { lheading: lheading as TokenizerObject["lheading"] } },
+  { extensions: [highlight, noteRef, noteDef], tokenizer: { lheading: lheading as TokenizerObject["lheading"], space } },
 );
 
 function escapeText(text: string): string {
@@ -131,18 +187,39 @@ function plainEntryHtml(markdown: string): string {
     .join("\n");
 }
 
+// Whether raw HTML from the entry is among the tokens, at any depth.
+function holdsRawHtml(tokens: Token[]): boolean {
+  const pending: Token[][] = [tokens];
+  for (let list = pending.pop(); list; list = pending.pop()) {
+    for (const token of list) {
+      if (token.type === "html") return true;
+      if (token.type === "list") pending.push(token.items);
+      if (token.type === "table") {
+        for (const cell of token.header) pending.push(cell.tokens);
+        for (const row of token.rows) for (const cell of row) pending.push(cell.tokens);
+      }
+      if ("tokens" in token && token.tokens) pending.push(token.tokens);
+    }
+  }
+  return false;
+}
+
 // Entries: a single line break inside a paragraph is a line break. An entry may come from
-// anywhere, so raw HTML in it is sanitised, and its nesting is bounded first. Should the renderer
-// still fail on it, the entry is shown as its plain text rather than not at all.
+// anywhere, so raw HTML in it is sanitised, and its nesting (as Markdown, then as HTML) is bounded
+// first. Should the renderer still fail on it, the entry is shown as its plain text rather than
+// not at all.
 export function renderEntryHtml(markdown: string): string {
   let html: string;
+  let rawHtml = true;
   try {
-    html = renderer.parse(boundNesting(markdown), { async: false }) as string;
+    const tokens = renderer.lexer(boundNesting(markdown));
+    rawHtml = holdsRawHtml(tokens);
+    html = renderer.parser(tokens);
   } catch (error) {
     console.warn("[reading] entry shown as plain text:", error);
     html = plainEntryHtml(markdown);
   }
-  return sanitizeEntryHtml(html);
+  return rawHtml ? sanitizeEntryHtml(boundHtmlDepth(html)) : sanitizeRenderedHtml(html, boundHtmlDepth);
 }
 
 // Help documents are written with their paragraphs wrapped, so line breaks inside them join.

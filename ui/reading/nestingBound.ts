@@ -41,27 +41,42 @@ function boundLine(line: string): string {
   return marks > MAX_LINE_MARKS ? text.slice(0, keptEnd) + text.slice(marksEnd) : text;
 }
 
+// Only a line that starts with a blank, a mark or a fence can be bounded or toggle a fence: the
+// others (blank lines, most text) are passed over without being cut out of the entry.
+function mayMatter(code: number): boolean {
+  return (
+    code === 0x20 || code === 0x09 || code === 0x3e /* > */ || code === 0x2d /* - */ || code === 0x2a /* * */ ||
+    code === 0x2b /* + */ || code === 0x60 /* ` */ || code === 0x7e /* ~ */ || (code >= 0x30 && code <= 0x39)
+  );
+}
+
 /**
  * The entry with every line's list and quote marks beyond the first `MAX_LINE_MARKS` dropped and
  * its indentation held to `MAX_INDENT_COLUMNS`, fenced code left as written. An entry within those
  * bounds comes back as it was.
  */
 export function boundNesting(markdown: string): string {
-  const lines = markdown.split("\n");
+  const parts: string[] = [];
+  let copied = 0;
   let fenced = false;
-  let changed = false;
-  for (let i = 0; i < lines.length; i++) {
-    const line = lines[i];
-    if (FENCE_RE.test(line)) {
-      fenced = !fenced;
-      continue;
+  for (let start = 0; start <= markdown.length; ) {
+    const lineBreak = markdown.indexOf("\n", start);
+    const end = lineBreak < 0 ? markdown.length : lineBreak;
+    if (mayMatter(markdown.charCodeAt(start))) {
+      const line = markdown.slice(start, end);
+      if (FENCE_RE.test(line)) {
+        fenced = !fenced;
+      } else if (!fenced) {
+        const bounded = boundLine(line);
+        if (bounded !== line) {
+          parts.push(markdown.slice(copied, start), bounded);
+          copied = end;
+        }
+      }
     }
-    if (fenced) continue;
-    const bounded = boundLine(line);
-    if (bounded !== line) {
-      lines[i] = bounded;
-      changed = true;
-    }
+    start = end + 1;
   }
-  return changed ? lines.join("\n") : markdown;
+  if (parts.length === 0) return markdown;
+  parts.push(markdown.slice(copied));
+  return parts.join("");
 }

@@ -3,7 +3,7 @@
 // label for the period. Randomness comes only from Math.random and time only from the clock, so a
 // build is reproducible under fixed ones.
 import { ensureDir, readText, shownName, type DirHandle } from "../host/storage";
-import { markdownToPlain, parseEntryFor } from "../journal/entryFormat";
+import { parseEntryFor } from "../journal/entryFormat";
 import { foldedText, highlightTexts } from "../journal/foldMap";
 import { ENTRIES_DIR, type EntryMeta } from "../journal/journalIndex";
 import { MONTH_NAMES } from "../journal/naturalDate";
@@ -16,6 +16,9 @@ import {
   makeSentenceWeigher,
 } from "./engagement";
 import { foldedContainment } from "./foldedContainment";
+import { extractSentences, words } from "./sentences";
+
+export { extractSentences, MIN_CANDIDATE_WORDS } from "./sentences";
 
 export interface ReflectionLine {
   text: string;
@@ -57,7 +60,6 @@ export const FALLBACK_POOL_SIZE = 20;
 export const SAMPLE_LIMIT = 40;
 export const MAX_SENTENCE_WORDS = 50;
 export const MIN_SCORED_WORDS = 8;
-export const MIN_CANDIDATE_WORDS = 5;
 export const LENGTH_CREDIT = 0.4;
 export const MAX_CREDITED_WORDS = 30;
 export const FEELING_CREDIT = 2;
@@ -99,11 +101,6 @@ const DAY_MS = 86_400_000;
 // A whole word is one not joined to a letter or digit on either side, in any script.
 const FEELING_RE = new RegExp(`(?<![\\p{L}\\p{N}_])(?:${FEELING_WORDS.join("|")})(?![\\p{L}\\p{N}_])`, "giu");
 const I_STATEMENT_RE = new RegExp(`^i\\s+(?:${I_STATEMENT_WORDS.join("|")})\\b`, "i");
-const QUOTED_LINE_RE = /^\s*>/;
-
-function words(text: string): string[] {
-  return text.split(/\s+/).filter((word) => word !== "");
-}
 
 function timeOf(timestamp: unknown): number {
   return typeof timestamp === "string" ? new Date(timestamp).getTime() : Number.NaN;
@@ -120,50 +117,6 @@ export function periodDate(timestamp: string): string {
   const date = new Date(timestamp);
   if (Number.isNaN(date.getTime())) return "";
   return `${MONTH_NAMES[date.getMonth()]} ${date.getDate()}`.toUpperCase();
-}
-
-function isSentenceEnd(ch: string): boolean {
-  return ch === "." || ch === "!" || ch === "?";
-}
-
-// A sentence is a run of characters other than line feeds and end marks, with the run of end
-// marks that closes it; a run that meets a line end first is no sentence. Walked once: a pattern
-// for this retried every character of a long line without an end mark.
-function sentenceRuns(plain: string): string[] {
-  const runs: string[] = [];
-  let i = 0;
-  while (i < plain.length) {
-    const ch = plain[i];
-    if (ch === "\n" || isSentenceEnd(ch)) {
-      i++;
-      continue;
-    }
-    let end = i;
-    while (end < plain.length && plain[end] !== "\n" && !isSentenceEnd(plain[end])) end++;
-    if (end < plain.length && plain[end] !== "\n") {
-      let past = end;
-      while (past < plain.length && isSentenceEnd(plain[past])) past++;
-      runs.push(plain.slice(i, past));
-      i = past;
-    } else {
-      i = end;
-    }
-  }
-  return runs;
-}
-
-export function extractSentences(body: string): string[] {
-  const unquoted = body
-    .split("\n")
-    .filter((line) => !QUOTED_LINE_RE.test(line))
-    .join("\n");
-  const plain = markdownToPlain(unquoted);
-  const sentences: string[] = [];
-  for (const run of sentenceRuns(plain)) {
-    const sentence = run.trim();
-    if (words(sentence).length >= MIN_CANDIDATE_WORDS) sentences.push(sentence);
-  }
-  return sentences;
 }
 
 export function scoreSentence(sentence: string): number {

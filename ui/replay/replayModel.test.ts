@@ -157,12 +157,19 @@ describe("firstOpContaining over random editing", () => {
     return -1;
   }
 
+  const common = ["a b a", "ab ba", "a a b"];
+  // Sentences ending in a character the text seldom holds, which the search mostly skips past.
+  const ended = ["a b.", "b. a", "q x a.", "x 12", "a\\"];
   it.each([
-    ["plain Markdown", ["a", "b", " ", "\n", "*", "==", "# ", "> ", "- ", "1. ", "\\", "http://x ", "_"]],
-    ["with bracketed forms", ["a", "b", " ", "\n", "*", "[", "]", "(", ")", "[^", "!["]],
-  ])("finds what a search of the whole text finds, %s", (_name, pieces) => {
+    ["plain Markdown", ["a", "b", " ", "\n", "*", "==", "# ", "> ", "- ", "1. ", "\\", "http://x ", "_"], common],
+    ["with bracketed forms", ["a", "b", " ", "\n", "*", "[", "]", "(", ")", "[^", "!["], common],
+    [
+      "with rare sentence ends",
+      ["a", "b", " ", "\n", ".", "a.", "q ", "[x a.", "]", "(", ")", "[^", ":", "!", "12345", ". ", "h", "https://", "\\"],
+      ended,
+    ],
+  ])("finds what a search of the whole text finds, %s", (_name, pieces, sentences) => {
     const random = generator(pieces.length);
-    const sentences = ["a b a", "ab ba", "a a b"];
     for (let round = 0; round < 400; round++) {
       let length = 0;
       const ops: ReplayOp[] = [];
@@ -198,5 +205,43 @@ describe("replayDelay", () => {
     [at(500), at(400), 1, false, 0],
   ])("from %o to %o at speed %d, skipping %s, waits %d ms", (previous, next, speed, skip, wait) => {
     expect(replayDelay(previous, next, speed, skip)).toBe(wait);
+  });
+});
+
+describe("firstOpContaining where a change reads back far", () => {
+  const at = (pos: number, text: string): ReplayOp => ({ type: "insert", t: 0, pos, text });
+  // Each change makes the sentence stand where the text before the change reads differently, well
+  // before the change itself.
+  it.each<[string, string, string, ReplayOp]>([
+    ["a link closed by its parenthesis", "q x a.", "q [x a. yyyyyyyyyyyy](uuuuuuuuuuuuu", at(35, ")")],
+    ["a link made by its bracket", "q x a.", "q [x a. yyyyyyyyyyyy(u)", at(20, "]")],
+    ["a link made by joining its bracket and parenthesis", "q x a.", "q [x a. yyyyyyyyyyyy]z(u)", { type: "delete", t: 0, pos: 21, length: 1 }],
+    ["a link cut short, leaving its target as text", "w\\](x)", `[a ${"u ".repeat(60)}w](x)`, at(2, "]")],
+    ["a list number no longer followed by a blank", "q 123", "q\n1234567890000000000000. ", { type: "replace", t: 0, pos: 25, length: 1, text: "z" }],
+    ["an address that loses its second slash", "q https:", "q  https://a.", { type: "delete", t: 0, pos: 10, length: 1 }],
+    ["a backslash that no longer escapes", "q a\\", "zzzzzzzzzzzz q  a\\b", { type: "delete", t: 0, pos: 18, length: 1 }],
+  ])("%s", (_name, sentence, initialText, op) => {
+    expect(firstOpContaining(session(initialText, [op]), sentence)).toBe(0);
+  });
+
+  // The search folds a stretch of text around each change on its own: each text here would show the
+  // sentence if a stretch began in the middle of an address, a link or a skipped note definition.
+  // The search starts its first stretch 32 characters before the change; the padding puts that
+  // start `back` characters before the end of the first part.
+  const aimed = (head: string, back: number, tail: string) => head + " ".repeat(31 - back) + tail;
+  it.each<[string, string, string]>([
+    ["just after an address's h", "://b c.", aimed(`${"w ".repeat(20)}xhttps://b`, 6, "c")],
+    ["inside an address", "b c.", aimed(`${"w ".repeat(20)}https://${"b".repeat(40)}`, 20, "c")],
+    ["just after a link's bracket", ") c.", aimed(`${"w ".repeat(20)}[bbbbbbbbbbbb](u)`, 3, "c")],
+    ["in a note definition holding a bracket", "baz qux.", `[^a]: foo [bar ${"w ".repeat(40)}baz  qux`],
+    ["in a note definition after a list marker", "a]: b c.", `w w w\n- [^a]: b${" ".repeat(24)}c`],
+    ["inside a line's run of quote marks", "\\> b.", `w w w\n${"> ".repeat(20)}b`],
+  ])("finds no sentence that stands only in a piece of the text read alone: %s", (_name, sentence, initialText) => {
+    expect(firstOpContaining(session(initialText, [at(initialText.length, ".")]), sentence)).toBe(-1);
+  });
+
+  it("finds a link's text once the link closes, typed a key at a time", () => {
+    const keys = [..."q [x a. yyyyyyyyyyyy](uuuuuuuuuuuuu)"].map((ch, i) => at(i, ch));
+    expect(firstOpContaining(session("", keys), "q x a.")).toBe(keys.length - 1);
   });
 });

@@ -1,9 +1,11 @@
 // Replay files made playable: the text and caret after any operation, the sessions of one entry
 // laid end to end on one timeline, where a sentence first stands in the text, and the waits of
 // playback. Pure computation over lines already read.
-import { foldedText, foldMarkdown } from "../journal/foldMap";
 import type { ReplayEvent } from "../journal/replayRecorder";
-import { lowerBound, ReplayBuffer } from "./replayBuffer";
+import { ReplayBuffer } from "./replayBuffer";
+import { searchSession, sentenceProbe, textContainsSentence, type SentenceFound } from "./sentenceSearch";
+
+export { sentenceProbe, textContainsSentence, type SentenceProbe } from "./sentenceSearch";
 
 export type ReplayMeta = Extract<ReplayEvent, { type: "meta" }>;
 export type ReplayOp = Extract<ReplayEvent, { type: "insert" | "delete" | "replace" | "composition" | "addPhoto" }>;
@@ -120,185 +122,32 @@ export function applyReplayOp(state: ReplayState, op: ReplayOp): ReplayState {
   }
 }
 
+// Through the gap buffer: a string rebuilt at every operation made a state deep in a long session
+// cost the square of its length.
 export function replayStateAt(session: ReplaySession, i: number): ReplayState {
-  let state = initialReplayState(session);
   const last = Math.min(i, session.ops.length - 1);
-  for (let k = 0; k <= last; k++) state = applyReplayOp(state, session.ops[k]);
-  return state;
-}
-
-/** A sentence to look for in texts, folded once rather than at every look. */
-export interface SentenceProbe {
-  sentence: string;
-  folded: string;
-}
-
-export function sentenceProbe(sentence: string): SentenceProbe {
-  return { sentence, folded: foldedText(sentence) };
-}
-
-/** Whether a text holds the sentence literally, or once both are read as a reader sees them. */
-export function textContainsSentence(text: string, probe: SentenceProbe): boolean {
-  if (text.includes(probe.sentence)) return true;
-  // Folding never lengthens a text, so a text shorter than the folded sentence cannot hold it.
-  return probe.folded !== "" && text.length >= probe.folded.length && foldedText(text).includes(probe.folded);
-}
-
-// The fold reads Markdown a line at a time and, within a line, from one blank to the next, save for
-// the bracketed forms ("[^id]", "[text](target)", "![alt](target)") whose closing marks it looks for
-// further on, and the note definitions it skips to the line's end. So where no bracketed form
-// reaches into a stretch of the text, the fold of that stretch alone is the fold of the whole
-// text there, and a change can only have made the sentence appear within a stretch around it that
-// holds as much folded text as the sentence on each side. Folding that stretch spares folding the
-// whole body after every keystroke.
-
-const LINE_PREFIX_MARKS = ">#-*+[";
-
-function isBlank(ch: string): boolean {
-  return ch === " " || ch === "\t" || ch === "\r";
-}
-
-function isDigit(ch: string): boolean {
-  return ch >= "0" && ch <= "9";
-}
-
-// A point where the fold of the whole text takes a fresh step with nothing pending: the text's
-// start, a line start, or a blank that no escape takes and after which no line prefix can begin.
-function isStretchStart(text: ReplayBuffer, p: number): boolean {
-  if (p <= 0) return true;
-  const before = text.charAt(p - 1);
-  if (before === "\n") return true;
-  if (!isBlank(before) || text.charAt(p - 2) === "\\") return false;
-  const ch = text.charAt(p);
-  return !LINE_PREFIX_MARKS.includes(ch) && !isDigit(ch);
-}
-
-// A point the fold of the whole text reaches without having read past it: the text's end, or a
-// blank or line feed not taken by an escape or a line prefix before it.
-function isStretchEnd(text: ReplayBuffer, q: number): boolean {
-  if (q >= text.length) return true;
-  const ch = text.charAt(q);
-  if (!isBlank(ch) && ch !== "\n") return false;
-  return !"\\>#-*+.".includes(text.charAt(q - 1));
-}
-
-const OPEN_SQUARE = 0;
-const CLOSE_SQUARE = 1;
-const OPEN_ROUND = 2;
-const CLOSE_ROUND = 3;
-
-function lastBefore(list: readonly number[], p: number): number {
-  const i = lowerBound(list, p) - 1;
-  return i >= 0 ? list[i] : -1;
-}
-
-function firstAfter(list: readonly number[], x: number): number {
-  const i = lowerBound(list, x + 1);
-  return i < list.length ? list[i] : -1;
-}
-
-// A bracketed form opened at the last `open` mark before `at` whose closing mark (the first `close`
-// after it) lies at or after `at`, so that the form may reach across `at`: its two marks, or null.
-function formAcross(text: ReplayBuffer, open: number, close: number, at: number): [number, number] | null {
-  const opened = lastBefore(text.brackets[open], at);
-  if (opened < 0) return null;
-  const closed = firstAfter(text.brackets[close], opened);
-  return closed >= at ? [opened, closed] : null;
-}
-
-// The "[" of a note definition line that began before p (its "[^" the last "[" before p) and may
-// still be running at p, or -1.
-function definitionInto(text: ReplayBuffer, p: number): number {
-  const square = lastBefore(text.brackets[OPEN_SQUARE], p);
-  if (square < 0 || text.charAt(square + 1) !== "^" || text.charAt(p - 1) === "\n") return -1;
-  for (let i = p - 1; i > square; i--) if (text.charAt(i) === "\n") return -1;
-  return square;
+  if (last < 0) return initialReplayState(session);
+  const text = new ReplayBuffer(session.meta.initialText);
+  for (let k = 0; k <= last; k++) text.apply(session.ops[k]);
+  return { text: text.toString(), caret: text.caret };
 }
 
 /**
- * The stretch [p, q) around [from, to), widened until no bracketed form reaches across either end:
- * the fold of such a stretch alone is the whole text's fold there.
+ * The first operation after which the session's text holds the sentence, with that text; null
+ * when the text at the session's start already holds it, when none does, or when the deadline (a
+ * `performance.now()` time) passes first.
  */
-function closedStretch(text: ReplayBuffer, from: number, to: number): [number, number] {
-  let p = from;
-  let q = to;
-  for (;;) {
-    while (!isStretchStart(text, p)) p--;
-    while (!isStretchEnd(text, q)) q++;
-    const square = formAcross(text, OPEN_SQUARE, CLOSE_SQUARE, p);
-    const round = formAcross(text, OPEN_ROUND, CLOSE_ROUND, p);
-    const definition = definitionInto(text, p);
-    if (square || round || definition >= 0) {
-      p = Math.min(square?.[0] ?? p, round?.[0] ?? p, definition >= 0 ? definition : p);
-      continue;
-    }
-    const squareEnd = formAcross(text, OPEN_SQUARE, CLOSE_SQUARE, q);
-    const roundEnd = formAcross(text, OPEN_ROUND, CLOSE_ROUND, q);
-    if (squareEnd || roundEnd) {
-      q = Math.max(squareEnd?.[1] ?? q, roundEnd?.[1] ?? q) + 1;
-      continue;
-    }
-    return [p, q];
-  }
-}
-
-function countBelow(map: readonly number[], offset: number): number {
-  return lowerBound(map, offset);
-}
-
-/**
- * Whether the folded sentence stands in the fold of the text around a change at [start, end) that
- * wrote and took away no bracket.
- */
-function appearedNear(text: ReplayBuffer, probe: SentenceProbe, start: number, end: number): boolean {
-  const need = probe.folded.length + 1;
-  const from = Math.floor(start);
-  const to = Math.ceil(end);
-  for (let reach = Math.max(need, 32); ; reach *= 2) {
-    const [p, q] = closedStretch(text, Math.max(0, from - reach), Math.min(text.length, to + reach));
-    const fold = foldMarkdown(text.slice(p, q));
-    const left = countBelow(fold.map, from - p);
-    const right = fold.map.length - countBelow(fold.map, to - p);
-    if ((p === 0 || left >= need) && (q === text.length || right >= need)) return fold.text.includes(probe.folded);
-  }
-}
-
-function hasBracket(text: string): boolean {
-  return /[[\]()]/.test(text);
-}
-
-// The index of the first operation after which the text holds the sentence, or -1; `from` is the
-// state before operation 0, which does not hold it. Since the text before each operation does not
-// hold it either, a literal appearance must overlap what the operation changed.
-function firstContaining(session: ReplaySession, probe: SentenceProbe, from: ReplayState, deadline = Infinity): number {
-  const reach = probe.sentence.length;
-  const text = new ReplayBuffer(from.text);
-  for (let k = 0; k < session.ops.length; k++) {
-    if (k % 256 === 255 && performance.now() > deadline) return -1;
-    const op = session.ops[k];
-    if (op.type === "addPhoto") continue;
-    const pos = Math.min(op.pos, text.length);
-    const removed = op.type === "insert" ? "" : text.slice(pos, pos + op.length);
-    const end = op.type === "delete" ? pos : pos + op.text.length;
-    text.apply(op);
-    if (text.slice(Math.max(0, pos - reach), end + reach).includes(probe.sentence)) return k;
-    if (probe.folded === "") continue;
-    // A bracket written or taken away can change how the fold reads text far from the change.
-    const near = hasBracket(removed) || (op.type !== "delete" && hasBracket(op.text)) ? null : appearedNear(text, probe, pos, end);
-    const folded =
-      near ?? (text.length >= probe.folded.length && foldedText(text.toString()).includes(probe.folded));
-    if (folded) return k;
-  }
-  return -1;
+export function firstStateContaining(session: ReplaySession, sentence: string, deadline = Infinity): SentenceFound | null {
+  if (sentence === "") return null;
+  const probe = sentenceProbe(sentence);
+  const start = session.meta.initialText;
+  if (textContainsSentence(start, probe)) return null;
+  return searchSession(session.ops, probe, start, deadline);
 }
 
 /** `deadline` (a `performance.now()` time) ends a search that has not finished by then, with -1. */
 export function firstOpContaining(session: ReplaySession, sentence: string, deadline = Infinity): number {
-  if (sentence === "") return -1;
-  const probe = sentenceProbe(sentence);
-  const start = initialReplayState(session);
-  if (textContainsSentence(start.text, probe)) return -1;
-  return firstContaining(session, probe, start, deadline);
+  return firstStateContaining(session, sentence, deadline)?.op ?? -1;
 }
 
 export function replayDelay(
@@ -380,8 +229,8 @@ export function findSentencePosition(timeline: ReplayTimeline, sentence: string)
     const session = timeline.segments[seg].session;
     const start = initialReplayState(session);
     if (textContainsSentence(start.text, probe)) return { seg, op: -1 };
-    const op = firstContaining(session, probe, start);
-    if (op >= 0) return { seg, op };
+    const found = searchSession(session.ops, probe, start.text);
+    if (found) return { seg, op: found.op };
   }
   return null;
 }

@@ -1,11 +1,11 @@
 // How one sentence came to be typed: out of a recorded session, the frames of the sentence's own
 // stretch of text from its first keystroke to the moment it first stood complete, and a shortened
 // form of them that plays in a few seconds.
-import { containsFolded, findFoldedRange, type TextSpan } from "../journal/foldMap";
+import { containsFolded, type TextSpan } from "../journal/foldMap";
 import { listReplayFiles, readReplayFile, type EntryFileRef } from "../journal/replayFiles";
 import type { DirHandle } from "../host/storage";
-import { ReplayBuffer } from "./replayBuffer";
-import { firstOpContaining, parseReplaySession, type ReplayOp, type ReplaySession } from "./replayModel";
+import { foundRange } from "./sentenceSearch";
+import { firstStateContaining, parseReplaySession, type ReplayOp, type ReplaySession } from "./replayModel";
 
 export interface TypingFrame {
   text: string;
@@ -74,29 +74,26 @@ function mappedBack(op: ReplayOp, span: TextSpan): TextSpan {
 export function extractTypingScript(session: ReplaySession, sentence: string, deadline = Infinity): TypingScript | null {
   const s = sentence.trim();
   if (s === "" || containsFolded(session.meta.initialText, s)) return null;
-  const r = firstOpContaining(session, s, deadline);
-  if (r < 0) return null;
-
-  const atR = new ReplayBuffer(session.meta.initialText);
-  for (let k = 0; k <= r; k++) atR.apply(session.ops[k]);
-  const found = findFoldedRange(atR.toString(), s);
+  const first = firstStateContaining(session, s, deadline);
+  if (!first) return null;
+  const r = first.op;
+  const found = foundRange(first, s);
   if (!found) return null;
-  const finalText = atR.slice(found.a, found.b);
+  const finalText = first.text.slice(found.a, found.b);
 
   // The sentence's stretch after each operation, walked back until the operation that began it.
-  // The spans need only the operations; the texts are rebuilt in one pass below, so a long session
-  // never holds more than one text at a time.
-  const spans: TextSpan[] = [];
-  spans[r] = found;
+  const spans: TextSpan[] = [found];
   let startOp = 0;
   for (let k = r; k >= 1; k--) {
-    const before = mappedBack(session.ops[k], spans[k]);
+    const before = mappedBack(session.ops[k], spans[spans.length - 1]);
     if (before.a >= before.b) {
       startOp = k;
       break;
     }
-    spans[k - 1] = before;
+    spans.push(before);
   }
+  spans.reverse();
+  const spanAfter = (k: number) => spans[k - startOp];
 
   let lead: string | null = null;
   if (startOp === 0) {
@@ -104,19 +101,36 @@ export function extractTypingScript(session: ReplaySession, sentence: string, de
     if (before.a < before.b) lead = session.meta.initialText.slice(before.a, before.b);
   }
 
+  // The stretch's text and the caret after each operation from the first, read by taking the
+  // operations back one by one from the text the search ended with: replaying the whole session
+  // from its start again cost as much as the search.
+  const after: Array<{ text: string; caret: number } | null> = [];
+  const text = first.text;
+  for (let k = r; k >= startOp; k--) {
+    const op = session.ops[k];
+    const removed = first.removed.get(k) ?? "";
+    if (op.type === "addPhoto") {
+      after.push(null);
+      continue;
+    }
+    const span = spanAfter(k);
+    const inserted = op.type === "delete" ? 0 : op.text.length;
+    const pos = Math.min(op.pos, text.length - inserted + removed.length);
+    const slice = text.slice(span.a, span.b);
+    after.push({ text: slice, caret: Math.min(Math.max(pos + inserted - span.a, 0), slice.length) });
+    text.undo(op, removed);
+  }
+  after.reverse();
+
   const typed: TypingFrame[] = [];
   let previousText = lead ?? "";
-  const state = new ReplayBuffer(session.meta.initialText);
-  for (let k = 0; k <= r; k++) {
+  for (let k = startOp; k <= r; k++) {
     const op = session.ops[k];
-    state.apply(op);
-    if (k < startOp || op.type === "addPhoto") continue;
-    const span = spans[k];
-    const text = state.slice(span.a, span.b);
-    if (opTouchesSpan(op, span) || text !== previousText) {
-      const caret = Math.min(Math.max(state.caret - span.a, 0), text.length);
-      typed.push({ text, caret, t: op.t });
-      previousText = text;
+    const state = after[k - startOp];
+    if (!state) continue;
+    if (opTouchesSpan(op, spanAfter(k)) || state.text !== previousText) {
+      typed.push({ text: state.text, caret: state.caret, t: op.t });
+      previousText = state.text;
     }
   }
   if (typed.length === 0 || typed[typed.length - 1].text !== finalText) return null;
