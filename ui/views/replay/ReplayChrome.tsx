@@ -1,6 +1,6 @@
-// The player's top bar and its control bar. Playback renders the view on every animation frame;
-// these two change only with the playback settings and the scene, so they are memoised and take
-// callbacks that stay the same from frame to frame, and React passes over them while the film runs.
+// The player's top bar and its control bar. They change only with the playback settings and the
+// scene, so they are memoised and take callbacks that stay the same from render to render, and
+// React passes over them when the view renders for anything else.
 import { memo } from "react";
 import { ChevronLeft, Pause, Play, RotateCcw, SkipBack, SkipForward } from "lucide-react";
 import { DRAG_REGION } from "../editing/dragRegion";
