@@ -25,8 +25,11 @@ import {
 
 const MEASURE_MS = 4000;
 const WARM_UP_MS = 500;
-// The player starts at 4x while it loads; it settles at 16x before it is measured.
-const REPLAY_WARM_UP_MS = 2500;
+// The player starts at 4x while it loads; it settles at 16x before it is measured. Its first
+// frame can take seconds to come on a loaded machine (the engine draws the whole view for the
+// first time, and no animation frame comes meanwhile), and the clock then catches up what it
+// missed: the frames counted are the steady ones after that.
+const REPLAY_WARM_UP_MS = 5000;
 
 // The canvas alone, filling a fixed box the size of a laptop window.
 const MOUNT_CANVAS = `async (load, style, width, height) => {

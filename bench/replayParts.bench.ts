@@ -46,7 +46,8 @@ async function main(): Promise<void> {
     const before = await inPage<FrameFigures>(session, COUNT_FRAMES, 500, MEASURE_MS);
     await inPage(session, UNMOUNT);
     await inPage(session, MOUNT_REPLAY, journal, ENTRY, CREATED, WIDTH, HEIGHT);
-    await new Promise((resolve) => setTimeout(resolve, 2500));
+    // Past the player's first frame, which can take seconds to come (see canvas.bench.ts).
+    await new Promise((resolve) => setTimeout(resolve, 5000));
     const rows: string[] = [];
     for (const [name, rules] of Object.entries(VARIANTS)) {
       await inPage(session, SET_RULES, rules);

@@ -4,8 +4,9 @@ import {
   ambientStyleForMonth,
   drawParticle,
   makeParticle,
-  particleColour,
+  particleAlpha,
   particleCount,
+  particleTint,
   refitParticles,
   type AmbientParticle,
   type AmbientStyle,
@@ -60,10 +61,15 @@ export function AmbientCanvas({ style, count }: AmbientCanvasProps) {
     const draw = (): void => {
       context.clearRect(0, 0, width, height);
       const dark = document.documentElement.getAttribute("data-theme") === "dark";
+      const tint = particleTint(dark);
+      context.fillStyle = tint;
+      context.strokeStyle = tint;
       for (const particle of particles) {
         advanceParticle(particle, particleStyle, width, height);
-        drawParticle(context, particle, particleStyle, particleColour(particle.opacity, dark));
+        context.globalAlpha = particleAlpha(particle.opacity, dark);
+        drawParticle(context, particle, particleStyle);
       }
+      context.globalAlpha = 1;
       frame = requestAnimationFrame(draw);
     };
     frame = requestAnimationFrame(draw);

@@ -3,8 +3,9 @@ import {
   advanceParticle,
   ambientStyleForMonth,
   makeParticle,
-  particleColour,
+  particleAlpha,
   particleCount,
+  particleTint,
   refitParticles,
   type AmbientParticle,
   type AmbientStyle,
@@ -98,7 +99,7 @@ describe("advanceParticle", () => {
     const particles = [particle({ x: 150, y: 20 }), particle({ x: 20, y: 150 }), particle({ x: 20, y: 20 })];
     refitParticles(particles, 100, 100, constant(0.5));
     expect(particles.map(({ x, y }) => [x, y])).toEqual([[50, 20], [20, 50], [20, 20]]);
-    expect(particleColour(0.4, true)).toBe("rgba(232, 228, 223, 0.4)");
-    expect(particleColour(0.4, false)).toBe("rgba(26, 26, 26, 0.2)");
+    expect([particleTint(true), particleAlpha(0.4, true)]).toEqual(["rgb(232, 228, 223)", 0.4]);
+    expect([particleTint(false), particleAlpha(0.4, false)]).toEqual(["rgb(26, 26, 26)", 0.2]);
   });
 });

@@ -128,19 +128,21 @@ export function advanceParticle(
 }
 
 // Light particles on the dark theme; on the light theme dark ones at half strength, which reads
-// as the same quiet presence against the paper colour.
-export function particleColour(opacity: number, dark: boolean): string {
-  return dark ? `rgba(232, 228, 223, ${opacity})` : `rgba(26, 26, 26, ${opacity / 2})`;
+// as the same quiet presence against the paper colour. The colour is the theme's tint drawn at the
+// particle's alpha: a colour text of its own for every particle in every frame made hundreds of
+// strings a frame, which the script heap gathered faster than it collected them while Reflect was
+// shown (tens of megabytes within seconds).
+export function particleTint(dark: boolean): string {
+  return dark ? "rgb(232, 228, 223)" : "rgb(26, 26, 26)";
 }
 
-export function drawParticle(
-  context: CanvasRenderingContext2D,
-  particle: AmbientParticle,
-  style: AmbientStyle,
-  colour: string,
-): void {
+export function particleAlpha(opacity: number, dark: boolean): number {
+  return dark ? opacity : opacity / 2;
+}
+
+/** Draws one particle in the context's current tint and alpha (see `particleTint`, `particleAlpha`). */
+export function drawParticle(context: CanvasRenderingContext2D, particle: AmbientParticle, style: AmbientStyle): void {
   if (style === "rain") {
-    context.strokeStyle = colour;
     context.lineWidth = particle.size;
     context.beginPath();
     context.moveTo(particle.x, particle.y);
@@ -148,7 +150,6 @@ export function drawParticle(
     context.stroke();
     return;
   }
-  context.fillStyle = colour;
   context.beginPath();
   context.arc(particle.x, particle.y, particle.size, 0, Math.PI * 2);
   context.fill();

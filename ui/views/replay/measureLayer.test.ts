@@ -33,4 +33,17 @@ describe("patchMeasureLayer", () => {
     // Lines before the change keep their blocks instead of being built again.
     expect(untouched.length).toBeGreaterThan(0);
   });
+
+  it("edits a changed line's text in place, so that a keystroke does not lay the whole line out again", () => {
+    const textarea = document.createElement("textarea");
+    const layer = document.createElement("div");
+    document.body.append(textarea, layer);
+    let blocks = patchMeasureLayer(layer, textarea, [], "intro\na long paragraph");
+    const paragraph = layer.childNodes[1].firstChild;
+    for (const text of ["intro\na long paragraph!", "intro\na longer paragraph!", "intro\n long paragraph"]) {
+      blocks = patchMeasureLayer(layer, textarea, blocks, text);
+      expect(layer.childNodes[1].firstChild).toBe(paragraph);
+      expect(layer.textContent).toBe(`${text}\u200B`);
+    }
+  });
 });

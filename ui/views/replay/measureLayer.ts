@@ -1,11 +1,13 @@
 // The replayed text laid out a second time, invisibly, one block per line, for reading where the
 // caret stands. Measuring on a fresh mirror lays out the whole entry again, and the player needs
 // the caret twice a frame (to draw it and to keep it in view); this copy is patched by the lines
-// that changed, so a keystroke lays out one line of it. The caret's reader takes it as the
+// that changed, and a line edited in place has only its changed characters replaced in its text,
+// so a keystroke lays out the few visual lines from the change on. The caret's reader takes it as the
 // editor's render layer: line blocks ending in their line break, the last one in a zero-width
 // space, and the text it shows recorded beside it.
 import { createCaretMirror } from "../../editor/caretGeometry";
 import { recordShownBody } from "../../editor/renderLayerLines";
+import { commonPrefix, commonSuffix } from "./textEnds";
 
 const ZERO_WIDTH_SPACE = "\u200B";
 
@@ -51,12 +53,29 @@ export function patchMeasureLayer(
     let tail = 0;
     while (tail < shorter - head && previous[previous.length - 1 - tail] === next[next.length - 1 - tail]) tail++;
     const children = layer.childNodes;
-    for (let i = previous.length - tail - 1; i >= head; i--) children[i].remove();
-    const before = children[head] ?? null;
-    for (let i = head; i < next.length - tail; i++) layer.insertBefore(block(next[i]), before);
+    if (previous.length - tail - head === 1 && next.length - tail - head === 1) {
+      editBlock(children[head], previous[head], next[head]);
+    } else {
+      for (let i = previous.length - tail - 1; i >= head; i--) children[i].remove();
+      const before = children[head] ?? null;
+      for (let i = head; i < next.length - tail; i++) layer.insertBefore(block(next[i]), before);
+    }
   }
   recordShownBody(layer, text);
   return next;
+}
+
+// A new block lays its whole line out again, where a long paragraph is thousands of characters;
+// a change to the text it holds lays out only the visual lines from the change on.
+function editBlock(element: ChildNode, before: string, after: string): void {
+  const text = element.firstChild;
+  if (!(text instanceof Text) || text.nextSibling) {
+    element.replaceWith(block(after));
+    return;
+  }
+  const prefix = commonPrefix(before, after);
+  const suffix = commonSuffix(before, after, prefix);
+  text.replaceData(prefix, before.length - prefix - suffix, after.slice(prefix, after.length - suffix));
 }
 
 function block(text: string): HTMLDivElement {

@@ -14,6 +14,7 @@ import {
   type ReplayState,
   type ReplayTimeline,
 } from "../../replay/replayModel";
+import { commonPrefix, commonSuffix } from "./textEnds";
 
 export const REPLAY_CARET_MARGIN_PX = 192;
 export const PLAY_THROUGH_PAUSE_MS = 900;
@@ -134,20 +135,6 @@ export function playTarget(timeline: ReplayTimeline, position: ReplayPosition): 
 
 export function segmentAtStart(position: ReplayPosition): boolean {
   return position.seg === 0 && position.op < 0;
-}
-
-function commonPrefix(a: string, b: string): number {
-  const limit = Math.min(a.length, b.length);
-  let i = 0;
-  while (i < limit && a.charCodeAt(i) === b.charCodeAt(i)) i++;
-  return i;
-}
-
-function commonSuffix(a: string, b: string, prefix: number): number {
-  const limit = Math.min(a.length, b.length) - prefix;
-  let i = 0;
-  while (i < limit && a.charCodeAt(a.length - 1 - i) === b.charCodeAt(b.length - 1 - i)) i++;
-  return i;
 }
 
 /**

@@ -2,9 +2,10 @@
 // kept in blocks, React passes over a page that did not change as one element, and the engine lays
 // out the new block's cards, where a flat list of every card had both go over all of them again
 // for each page added.
-import { memo } from "react";
+import { memo, useRef } from "react";
 import type { EntryMeta } from "../../journal/journalIndex";
 import { EntryCard, HighlightCard } from "./EntryCard";
+import { useClippedPreviews } from "./previewClip";
 import type { HighlightFeedItem } from "./timelineModel";
 
 export const EntryCardPage = memo(function EntryCardPage({
@@ -14,8 +15,10 @@ export const EntryCardPage = memo(function EntryCardPage({
   metas: readonly EntryMeta[];
   onSelect: (meta: EntryMeta) => void;
 }) {
+  const pageRef = useRef<HTMLDivElement>(null);
+  useClippedPreviews(pageRef);
   return (
-    <div className="timeline-view__page">
+    <div ref={pageRef} className="timeline-view__page">
       {metas.map((meta) => (
         <EntryCard key={meta.id} meta={meta} onSelect={onSelect} />
       ))}
