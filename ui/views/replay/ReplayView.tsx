@@ -3,6 +3,7 @@ import { useStorage } from "../../context/StorageContext";
 import { CustomCaret } from "../../editor/CustomCaret";
 import type { EntryMeta } from "../../journal/journalIndex";
 import { isTimelineEnd, positionAtMs, type ReplayPosition, type ReplayTimeline } from "../../replay/replayModel";
+import { useKeyClaim } from "../editing/useKeyClaim";
 import { rememberedPlayThrough, rememberPlayThrough } from "./playThrough";
 import {
   DEFAULT_REPLAY_SPEED,
@@ -32,15 +33,12 @@ export interface ReplayViewProps {
 }
 
 function useEscapeToLeave(onBack: () => void): void {
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent): void => {
-      if (event.key !== "Escape") return;
-      event.preventDefault();
-      onBack();
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, [onBack]);
+  useKeyClaim((event) => {
+    if (event.key !== "Escape") return false;
+    event.preventDefault();
+    onBack();
+    return true;
+  });
 }
 
 /**
