@@ -226,7 +226,8 @@ async function memoryOnce(subject: Subject, how: MemoryRun = {}): Promise<Memory
   } finally {
     await endProcess(child);
     await display.stop();
-    rmSync(layout.home, { recursive: true, force: true });
+    // The web process may still be writing its shader cache as the host ends.
+    rmSync(layout.home, { recursive: true, force: true, maxRetries: 5 });
   }
 }
 

@@ -130,6 +130,11 @@ Result<void> WebViewHost::create_context(const AutomationOptions& automation) {
     auto manager = GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
     if (!manager) return make_error("the web engine refused its data folder " + data_dir);
+    // Read by the web process when it starts: its layers are painted on its main thread rather
+    // than by a pool of painting threads, each of which holds a GL context and a graphics cache of
+    // its own (about 25 MB of the web process where GL runs in software, for pages of a few layers
+    // of text). A value already in the environment is kept.
+    g_setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", "0", FALSE);
     context_ = GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
     // One page, never navigated away from, whose resources all come from the program itself:
     // nothing is worth keeping in the engine's caches.
