@@ -8,13 +8,13 @@ import { inPage, startNimbrel, type NimbrelSession } from "../ui/driver/nimbrel"
 const ENTRIES = Number(process.env.TIMELINE_BENCH_ENTRIES ?? 10_000);
 const SCROLL_STEP_PX = 4000;
 const RUNS = Number(process.env.TIMELINE_BENCH_RUNS ?? 3);
-// Style rules added for the breakdown alone, to try a change of the stylesheet without a build.
+// Style rules added to every run of the Timeline, to try a change of the stylesheet without a build.
 const EXTRA_CSS = process.env.TIMELINE_BENCH_CSS ?? "";
 
 // Mounts the subject in a fixed 760 x 720 box, times mount to the first painted frame, then
 // scrolls the list by a fixed step every frame until it rests at its end with every row rendered,
 // counting the refresh intervals (at 60 Hz) that went by without a new frame.
-const RUN = `async (load, subject, count, step, feed, rowHeight) => {
+const RUN = `async (load, subject, count, step, feed, rowHeight, extraCss) => {
   const React = await load("react");
   const { createRoot } = await load("react-dom/client");
   const { desktopHandle } = await load("host/storage.ts");
@@ -25,6 +25,9 @@ const RUN = `async (load, subject, count, step, feed, rowHeight) => {
   await document.fonts.ready;
   model.resetTimelineState();
   model.rememberTimelineFeed(feed);
+  const extra = document.createElement("style");
+  extra.textContent = subject === "timeline" ? extraCss : "";
+  document.head.append(extra);
 
   const index = [];
   for (let at = 0; at < count; at++) {
@@ -75,6 +78,7 @@ const RUN = `async (load, subject, count, step, feed, rowHeight) => {
       const dropped = frames.reduce((sum, gap) => sum + Math.max(0, Math.round(gap / refresh) - 1), 0);
       root.unmount();
       container.remove();
+      extra.remove();
       window.__timelineBench = { firstPaint, scrollMs, frames: frames.length, dropped, rows: count };
       return;
     }
@@ -158,7 +162,7 @@ const PAGES = `async (load, count, feed, extraCss) => {
 
 interface Page {
   cards: number;
-  react: number;
+  react: number | null;
   layout: number;
   toFrame: number;
   frame: number;
@@ -168,9 +172,11 @@ async function breakdown(session: NimbrelSession, feed: Feed): Promise<void> {
   const { cardHeight, pages } = await inPage<{ cardHeight: number; pages: Page[] }>(session, PAGES, ENTRIES, feed, EXTRA_CSS);
   console.log(`Where a page's cost goes, feed "${feed}", cards ${cardHeight.toFixed(1)} px high (ms; React = observer call to cards in the document, layout = the read after it, then to the next frame and that frame):`);
   const shown = pages.filter((_, at) => at === 0 || at === pages.length - 1 || at % 16 === 0);
+  // A figure the page could not take (NaN) comes back as null through JSON.
+  const fixed = (value: number | null) => (value === null ? "n/a" : value.toFixed(1)).padStart(6);
   for (const page of shown) {
     console.log(
-      `  after ${String(page.cards).padStart(6)} cards   React ${page.react.toFixed(1).padStart(6)}   layout ${page.layout.toFixed(1).padStart(6)}   to frame ${page.toFrame.toFixed(1).padStart(6)}   frame ${page.frame.toFixed(1).padStart(6)}`,
+      `  after ${String(page.cards).padStart(6)} cards   React ${fixed(page.react)}   layout ${fixed(page.layout)}   to frame ${fixed(page.toFrame)}   frame ${fixed(page.frame)}`,
     );
   }
 }
@@ -183,7 +189,7 @@ const CARD_PITCH_PX = { all: 120, highlights: 104 };
 
 async function measure(session: NimbrelSession, subject: Subject, feed: Feed): Promise<Run> {
   const rowHeight = subject === "plain-card-height" ? CARD_PITCH_PX[feed] : 0;
-  await inPage(session, RUN, subject === "timeline" ? "timeline" : "plain", ENTRIES, SCROLL_STEP_PX, feed, rowHeight);
+  await inPage(session, RUN, subject === "timeline" ? "timeline" : "plain", ENTRIES, SCROLL_STEP_PX, feed, rowHeight, EXTRA_CSS);
   for (;;) {
     const run = await inPage<Run | null>(session, "async () => window.__timelineBench");
     if (run) return run;
