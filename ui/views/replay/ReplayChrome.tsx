@@ -1,7 +1,7 @@
 // The player's top bar and its control bar. They change only with the playback settings and the
 // scene, so they are memoised and take callbacks that stay the same from render to render, and
 // React passes over them when the view renders for anything else.
-import { memo } from "react";
+import { memo, type ReactNode } from "react";
 import { ChevronLeft, Pause, Play, RotateCcw, SkipBack, SkipForward } from "lucide-react";
 import { DRAG_REGION } from "../editing/dragRegion";
 import { REPLAY_SPEEDS } from "./replayPlayer";
@@ -49,6 +49,15 @@ export interface ReplayBarProps {
   onPlayThrough: () => void;
 }
 
+// One of the bar's icon buttons, named by its label for sight and for assistive technology alike.
+function BarControl({ label, disabled, onClick, children }: { label: string; disabled?: boolean; onClick: () => void; children: ReactNode }) {
+  return (
+    <button type="button" className="replay-view__ctrl" aria-label={label} title={label} disabled={disabled} onClick={onClick}>
+      {children}
+    </button>
+  );
+}
+
 const chipClass = (active: boolean): string => (active ? "replay-view__chip replay-view__chip--active" : "replay-view__chip");
 
 export const ReplayBar = memo(function ReplayBar(props: ReplayBarProps) {
@@ -56,35 +65,21 @@ export const ReplayBar = memo(function ReplayBar(props: ReplayBarProps) {
   return (
     <div className="replay-view__bar">
       {severalSessions && (
-        <button
-          type="button"
-          className="replay-view__ctrl"
-          aria-label="Previous session"
-          title="Previous session"
-          disabled={props.atFirstStart}
-          onClick={props.onPreviousSession}
-        >
+        <BarControl label="Previous session" disabled={props.atFirstStart} onClick={props.onPreviousSession}>
           <SkipBack {...ICON} />
-        </button>
+        </BarControl>
       )}
-      <button type="button" className="replay-view__ctrl" aria-label={playLabel} title={playLabel} onClick={props.onPlay}>
+      <BarControl label={playLabel} onClick={props.onPlay}>
         {playing ? <Pause {...ICON} /> : <Play {...ICON} />}
-      </button>
+      </BarControl>
       {severalSessions && (
-        <button
-          type="button"
-          className="replay-view__ctrl"
-          aria-label="Next session"
-          title="Next session"
-          disabled={props.inLastSession}
-          onClick={props.onNextSession}
-        >
+        <BarControl label="Next session" disabled={props.inLastSession} onClick={props.onNextSession}>
           <SkipForward {...ICON} />
-        </button>
+        </BarControl>
       )}
-      <button type="button" className="replay-view__ctrl" aria-label="Restart" title="Restart" onClick={props.onRestart}>
+      <BarControl label="Restart" onClick={props.onRestart}>
         <RotateCcw {...ICON} />
-      </button>
+      </BarControl>
       <div className="replay-view__bar-sep" />
       {REPLAY_SPEEDS.map((choice) => (
         <button key={choice} type="button" className={chipClass(choice === speed)} onClick={() => props.onSpeed(choice)}>
