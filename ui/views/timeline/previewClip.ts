@@ -2,14 +2,14 @@
 // leaves the overflow visible: a box that hides its overflow gets a layer of its own in the
 // engine, every layer inside the list is moved on each scroll step, and with thousands of cards
 // rendered that was half of every frame's work on the page's thread. Only a preview that
-// actually runs past its two lines (more text than two lines hold, a word wider than the card) hides its
-// overflow, set here once the page is laid out, before it is painted.
+// actually runs past its two lines (more text than two lines hold, a word wider than the card)
+// hides its overflow, set here once the page is laid out, before it is painted.
 import { useLayoutEffect, type RefObject } from "react";
 
 const PREVIEW = ".entry-card__preview:not(.entry-card__preview--empty)";
 
 /** Hides the overflow of every preview under `root` whose text runs past its box. */
-export function clipOverflowingPreviews(root: ParentNode): void {
+function clipOverflowingPreviews(root: ParentNode): void {
   for (const preview of root.querySelectorAll<HTMLElement>(PREVIEW)) {
     if (preview.style.overflow === "hidden") continue;
     if (preview.scrollHeight > preview.clientHeight || preview.scrollWidth > preview.clientWidth) {
