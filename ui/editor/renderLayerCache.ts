@@ -7,7 +7,7 @@
 // from it.
 import { endsCleanly } from "./highlightCuts";
 import { highlightMarkdown } from "./highlightMarkdown";
-import { splitPieceLines, splitRenderLines, type LineRun } from "./renderLayerLines";
+import { splitPieceLines, splitRenderLinesWithTail, type LineRun } from "./renderLayerLines";
 
 // A piece ends after a blank line, or after any line once it is this long: a keystroke then works
 // on a few thousand characters also in a paragraph that never ends.
@@ -139,7 +139,7 @@ export class RenderLayerCache {
       cut.runOf.push(firstRun + cut.runs.length);
       pos = end;
       if (pos === body.length) {
-        cut.runs.push(splitRenderLines(carried + html + tail));
+        cut.runs.push(splitRenderLinesWithTail(carried + html, tail));
       } else if (carried === "") {
         if (piece.lines === undefined) piece.lines = splitPieceLines(html);
         if (piece.lines) cut.runs.push(piece.lines);
@@ -153,7 +153,7 @@ export class RenderLayerCache {
         }
       }
     }
-    if (body.length === 0) cut.runs.push(splitRenderLines(tail));
+    if (body.length === 0) cut.runs.push(splitRenderLinesWithTail("", tail));
     const keptRun = kept < count ? layout.runOf[kept] : layout.runs.length;
     const runShift = firstRun + cut.runs.length - keptRun;
     for (let i = kept; i < count; i++) {
@@ -181,7 +181,7 @@ export class RenderLayerCache {
     for (let i = layout.runOf.length - 1; i >= 0 && layout.runOf[i] === lastRun; i--) {
       html = this.htmlOf(layout.pieces[i]) + html;
     }
-    layout.runs[lastRun] = splitRenderLines(html + layout.tail);
+    layout.runs[lastRun] = splitRenderLinesWithTail(html, layout.tail);
   }
 
   /** Where the piece from `start` ends: after a blank line, or any line once it is long, that ends cleanly. */

@@ -2,7 +2,7 @@
 import { describe, expect, it } from "vitest";
 import { highlightMarkdown } from "./highlightMarkdown";
 import { RenderLayerCache } from "./renderLayerCache";
-import { firstScreenRuns, patchRenderLayer, splitRenderLines, type LineRun } from "./renderLayerLines";
+import { firstScreenRuns, patchRenderLayer, splitRenderLines, splitRenderLinesWithTail, type LineRun } from "./renderLayerLines";
 import { typedBodies } from "./testing/randomBodies";
 import { TRICKY_BODIES } from "./testing/trickyBodies";
 
@@ -36,6 +36,22 @@ describe("the render layer in line blocks", () => {
     ["an element closing at the end", "<b>a\n</b>", ["<b>a\n</b>", ""]],
   ])("cuts %s", (_name, html, lines) => {
     expect(splitRenderLines(html)).toEqual(lines);
+  });
+
+  it("cuts HTML and a tail as it cuts the two joined", () => {
+    const htmls = [
+      ...TRICKY_BODIES.map(([, body]) => highlightMarkdown(body)),
+      "",
+      "<b>a\n",
+      "<b>a\n</b>",
+      "a <b",
+      "<b>a</b>\n\n",
+    ];
+    for (const html of htmls) {
+      for (const tail of ["", ZWSP, "x y", "<i>z</i>", "a\nb", ">"]) {
+        expect(splitRenderLinesWithTail(html, tail), JSON.stringify([html, tail])).toEqual(splitRenderLines(html + tail));
+      }
+    }
   });
 
   it("replaces only the blocks of changed lines", () => {

@@ -11,6 +11,23 @@ export function splitRenderLines(html: string): string[] {
   return cutLines(html).lines;
 }
 
+// A tail with no markup and no line break, after HTML that closes every element it opens, only
+// lengthens the last line.
+const TAIL_NEEDS_CUT_RE = /[<>\n]/;
+
+/**
+ * `splitRenderLines(html + tail)` without joining the two first: the joined text would be a fresh
+ * copy of the whole HTML (in two bytes a character when the tail needs them), read once and let go.
+ */
+export function splitRenderLinesWithTail(html: string, tail: string): string[] {
+  if (tail === "") return splitRenderLines(html);
+  if (TAIL_NEEDS_CUT_RE.test(tail)) return splitRenderLines(html + tail);
+  const { lines, openAtEnd } = cutLines(html);
+  if (openAtEnd) return splitRenderLines(html + tail);
+  lines[lines.length - 1] += tail;
+  return lines;
+}
+
 /**
  * The lines of a piece of the layer's HTML that ends with a line break and closes every element
  * it opens, without the empty line after that break: the whole HTML's lines are then its pieces'
