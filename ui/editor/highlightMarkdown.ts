@@ -15,13 +15,17 @@ interface Piece {
   // The text as it stood before the piece was made (escaped, escapes spanned). A piece nested in
   // a fenced block or an attribute goes back to this, since nothing there may be styled.
   raw: string;
+  // Whether the html may hold placeholders: only when the text it came from held one (markup and
+  // unstyled text hold none). A piece that holds none is restored without reading it again, which
+  // for a long image target would copy the whole of it once more.
+  nested: boolean;
 }
 
 class SetAside {
   private readonly pieces: Piece[] = [];
 
   put(html: string, raw: string): string {
-    this.pieces.push({ html, raw });
+    this.pieces.push({ html, raw, nested: raw.includes("\0") });
     return `\0${this.pieces.length - 1}\0`;
   }
 
@@ -32,7 +36,10 @@ class SetAside {
 
   /** The text with every placeholder (also those inside restored pieces) replaced by its piece. */
   restore(text: string): string {
-    return text.replace(PLACEHOLDER_RE, (_m, i: string) => this.restore(this.pieces[Number(i)].html));
+    return text.replace(PLACEHOLDER_RE, (_m, i: string) => {
+      const piece = this.pieces[Number(i)];
+      return piece.nested ? this.restore(piece.html) : piece.html;
+    });
   }
 }
 
@@ -74,7 +81,10 @@ function attributeText(aside: SetAside, html: string): string {
  * HTML as the whole body's in one go, with every rule working on short strings.
  */
 export function highlightMarkdown(body: string): string {
-  return highlightPieces(body).map(highlightPiece).join("");
+  const pieces = highlightPieces(body);
+  const html = pieces.map(highlightPiece);
+  // A body that no rule changed (plain prose) is its own HTML: joined again, it would be a copy.
+  return html.every((piece, i) => piece === pieces[i]) ? body : html.join("");
 }
 
 function highlightPiece(body: string): string {
