@@ -60,6 +60,18 @@ describe("the render layer cache gives the whole body's HTML and lines", () => {
     }
   });
 
+  it("keeps a long run of blank lines in few pieces, through edits inside it", () => {
+    const text = `First line.${"\n".repeat(20_000)}- last line.`;
+    const cache = new RenderLayerCache();
+    expectWholeBody(cache, text);
+    expect(cache.pieceCount).toBeLessThan(10);
+    for (const at of [5, 12, 10_000, text.length - 3]) {
+      const typed = `${text.slice(0, at)}word${text.slice(at)}`;
+      expectWholeBody(cache, typed);
+      expect(cache.highlightedLast).toBeLessThanOrEqual(2);
+    }
+  });
+
   it("stays identical through edits anywhere in long bodies and a change of tail", () => {
     const next = random(5);
     const cache = new RenderLayerCache();

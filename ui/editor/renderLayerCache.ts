@@ -184,15 +184,22 @@ export class RenderLayerCache {
     layout.runs[lastRun] = splitRenderLinesWithTail(html, layout.tail);
   }
 
-  /** Where the piece from `start` ends: after a blank line, or any line once it is long, that ends cleanly. */
+  /**
+   * Where the piece from `start` ends: after a blank line that follows some text, or any line once
+   * it is long, that ends cleanly. Blank lines with nothing before them in the piece stay in it: a
+   * piece for each of a long run of them made the cache's lists, and the list of runs that every
+   * keystroke hands out, as long as the run.
+   */
   private pieceEnd(body: string, start: number): number {
     let end = start;
     let checkFrom = start;
+    let holdsText = false;
     for (;;) {
       const lineBreak = body.indexOf("\n", end);
       if (lineBreak < 0 || lineBreak + 1 >= body.length) return body.length;
+      if (lineBreak > end) holdsText = true;
       end = lineBreak + 1;
-      const blank = lineBreak > start && body.charCodeAt(lineBreak - 1) === LINE_FEED;
+      const blank = holdsText && lineBreak > start && body.charCodeAt(lineBreak - 1) === LINE_FEED;
       if ((!blank && end - start < LONG_PIECE) || end < checkFrom) continue;
       if (endsCleanly(body.slice(start, end))) return end;
       // A piece that cannot end yet is tried again only once it is a quarter longer: the checks
