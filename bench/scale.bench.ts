@@ -5,6 +5,7 @@
 // each row is one pass over the same text (reading every character code), from the same run.
 // Run it with `bench/run.sh scale`; it prints figures and asserts nothing.
 import { loadavg } from "node:os";
+import { getHeapSpaceStatistics } from "node:v8";
 import { JSDOM } from "jsdom";
 import { highlightMarkdown } from "../ui/editor/highlightMarkdown";
 import { splitRenderLines } from "../ui/editor/renderLayerLines";
@@ -159,6 +160,31 @@ function time(run: () => unknown): number {
   return best;
 }
 
+// The engine's spaces for objects over 128 KB, each given fresh pages of its own.
+function largeObjectBytes(): number {
+  let bytes = 0;
+  for (const space of getHeapSpaceStatistics()) if (space.space_name.endsWith("large_object_space")) bytes += space.space_used_size;
+  return bytes;
+}
+
+// What one call adds to those spaces after a collection: the objects over 128 KB it made, which
+// stay there until the next one. Counted apart from the timing and the least of three calls, so
+// that a collection inside a call does not hide them. It tells a step that pays for fresh pages
+// (the `(engine)` rows' jump) from one where the work grew, whatever the load on the machine.
+function largeObjectsMade(run: () => unknown): number {
+  let least = Infinity;
+  for (let k = 0; k < 3; k++) {
+    collectGarbage();
+    const before = largeObjectBytes();
+    kept = run();
+    least = Math.min(least, largeObjectBytes() - before);
+  }
+  return Math.max(0, least);
+}
+
+const LARGE_AT = [40_000, 160_000];
+const fmtKb = (bytes: number) => `${Math.round(bytes / 1024)}K`;
+
 const fmt = (ms: number | null) => (ms === null ? "skipped".padStart(10) : `${ms.toFixed(2).padStart(7)} ms`);
 const fmtRatio = (value: number | null) =>
   (value === null ? "  -  " : value >= 1000 ? ">999x" : `${value.toFixed(2)}x`).padStart(6);
@@ -169,7 +195,7 @@ let over = 0;
 const loadAtStart = loadavg();
 console.log(
   `${"function".padEnd(24)}${"shape".padEnd(20)}${SIZES.map((n) => `${(n / 1000).toFixed(0)}k`.padStart(11)).join("")}` +
-    "   steps (x per 4x)        floor@640k   ratio",
+    "   steps (x per 4x)        floor@640k   ratio  objects over 128 KB a call makes at 40k/160k",
 );
 // What fresh memory costs the engine here, at each size: the least a function pays that returns
 // a new text of its input's length, or a list of a number per character. Past 128 KB an object
@@ -189,13 +215,18 @@ const ENGINE_COSTS: [string, (text: string) => () => unknown][] = [
 ];
 for (const [name, prepare] of ENGINE_COSTS) {
   const times = SIZES.map((size) => time(prepare(SHAPES["unpunctuated line"](size))));
+  const large = LARGE_AT.map((size) => fmtKb(largeObjectsMade(prepare(SHAPES["unpunctuated line"](size)))));
   const steps = times.slice(1).map((ms, i) => ms / times[i]);
-  console.log(`${"(engine)".padEnd(24)}${name.padEnd(20)}${times.map(fmt).join(" ")}   ${steps.map(fmtRatio).join(" ")}`);
+  console.log(
+    `${"(engine)".padEnd(24)}${name.padEnd(20)}${times.map(fmt).join(" ")}   ${steps.map(fmtRatio).join(" ")}` +
+      `${" ".repeat(30)}${large.join("/").padStart(11)}`,
+  );
 }
 for (const subject of SUBJECTS.filter((candidate) => !only || candidate.name.includes(only))) {
   for (const [shape, make] of Object.entries(SHAPES)) {
     const times: (number | null)[] = [];
     let floor = 0;
+    const large: string[] = [];
     for (const size of SIZES) {
       const previous = times[times.length - 1];
       if (previous === null || (previous !== undefined && previous > GIVE_UP_MS)) {
@@ -203,7 +234,10 @@ for (const subject of SUBJECTS.filter((candidate) => !only || candidate.name.inc
         continue;
       }
       const text = make(size);
-      times.push(time(subject.prepare(text)));
+      const run = subject.prepare(text);
+      const ms = time(run);
+      times.push(ms);
+      if (LARGE_AT.includes(size) && ms <= GIVE_UP_MS) large.push(fmtKb(largeObjectsMade(run)));
       if (size === SIZES[SIZES.length - 1]) floor = time(() => onePass(text));
     }
     const steps = times.slice(1).map((ms, i) => (ms === null || times[i] === null ? null : ms / times[i]!));
@@ -217,7 +251,8 @@ for (const subject of SUBJECTS.filter((candidate) => !only || candidate.name.inc
     const last = times[times.length - 1];
     console.log(
       `${subject.name.padEnd(24)}${shape.padEnd(20)}${times.map(fmt).join(" ")}   ${steps.map(fmtRatio).join(" ")}` +
-        `   ${fmt(floor)}  ${last === null ? "   -   " : `${(last / floor).toFixed(0).padStart(6)}x`}${bad ? "  OVER" : ""}`,
+        `   ${fmt(floor)}  ${last === null ? "   -   " : `${(last / floor).toFixed(0).padStart(6)}x`}${bad ? "  OVER" : "      "}` +
+        `  ${large.join("/").padStart(11)}`,
     );
   }
 }
