@@ -90,6 +90,45 @@ it("opens on Reflect with the standout typed as it was written, and watching it 
   await session.driver.actions().move({ origin: standout }).perform();
   const watch = await session.driver.findElement({ css: '.reflection__standout [aria-label="Watch it being written"]' });
   await waitUntil(async () => (await watch.getCssValue("opacity")) === "1", "the line's controls to show");
+
+  // Only controls that can be seen carry the backdrop blur, and a control fading out keeps it
+  // until it has faded: the page samples the standout's controls every few milliseconds from
+  // before the pointer leaves the line, and the first sample without the blur is a faded one.
+  const controlsOf = (line: string) => `getComputedStyle(document.querySelector("${line} .reflection__engage"))`;
+  await waitUntil(
+    () => inPage<boolean>(session, `async () => ${controlsOf(".reflection__standout")}.opacity === "1"`),
+    "the standout's controls to have faded in",
+  );
+  expect(
+    await inPage<string[]>(session, `async () => [${controlsOf(".reflection__standout")}.backdropFilter, ${controlsOf(".reflection__item--question")}.backdropFilter]`),
+  ).toEqual(["blur(6px)", "none"]);
+  await inPage<null>(
+    session,
+    `async () => {
+      const controls = ${controlsOf(".reflection__standout")};
+      const seen = (window.__fadeSamples = []);
+      void (async () => {
+        for (const until = performance.now() + 3000; performance.now() < until; ) {
+          seen.push({ opacity: Number(controls.opacity), blur: controls.backdropFilter });
+          if (controls.backdropFilter === "none") break;
+          await new Promise((resolve) => setTimeout(resolve, 5));
+        }
+      })();
+      return null;
+    }`,
+  );
+  await session.driver.actions().move({ origin: await session.driver.findElement({ css: ".reflection__period" }) }).perform();
+  const fade = await waitUntil(
+    async () => {
+      const seen = await inPage<Array<{ opacity: number; blur: string }>>(session, "async () => window.__fadeSamples");
+      return seen.at(-1)?.blur === "none" ? seen : undefined;
+    },
+    "the controls to fade out",
+  );
+  expect(fade.at(-1)).toEqual({ opacity: 0, blur: "none" });
+
+  await session.driver.actions().move({ origin: standout }).perform();
+  await waitUntil(async () => (await watch.getCssValue("opacity")) === "1", "the line's controls to show again");
   await watch.click();
 
   await waitUntil(

@@ -37,7 +37,10 @@ export function AmbientCanvas({ style, count }: AmbientCanvasProps) {
 
   useEffect(() => {
     const canvas = canvasRef.current;
-    const context = canvas?.getContext("2d");
+    // The hint keeps the canvas in ordinary memory, drawn on the CPU. On the engine's GPU path it
+    // would be a compositing layer of its own, lifting the content above it into another one, and
+    // where GL runs in software that costs more memory than it saves work.
+    const context = canvas?.getContext("2d", { willReadFrequently: true });
     if (!canvas || !context) return;
     const particleStyle = style ?? ambientStyleForMonth();
     let width = canvas.clientWidth;
