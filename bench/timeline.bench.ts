@@ -117,11 +117,16 @@ const PAGES = `async (load, count, feed, extraCss) => {
       hasPhotos: at % 7 === 0, highlights: feed === "highlights" ? ["the morning light on the kettle " + at] : [],
     });
   }
+  // The first call that finds the sentinel in reach since the last page came in is the one that
+  // asked for the next page.
   const Native = window.IntersectionObserver;
   let calledAt = 0;
   window.IntersectionObserver = class extends Native {
     constructor(callback, options) {
-      super((entries, observer) => { calledAt = performance.now(); callback(entries, observer); }, options);
+      super((entries, observer) => {
+        if (!calledAt && entries.some((entry) => entry.isIntersecting)) calledAt = performance.now();
+        callback(entries, observer);
+      }, options);
     }
   };
   const container = document.createElement("div");
@@ -137,22 +142,35 @@ const PAGES = `async (load, count, feed, extraCss) => {
   const cardHeight = list.querySelector("article.entry-card").getBoundingClientRect().height;
   const cards = () => list.querySelectorAll("article.entry-card").length;
   const pages = [];
-  while (cards() < count) {
-    const before = cards();
-    calledAt = 0;
-    list.scrollTop = list.scrollHeight;
-    let observed = 0;
-    const mutated = await new Promise((resolve) => {
-      const watch = new MutationObserver(() => { watch.disconnect(); observed = calledAt; resolve(performance.now()); });
-      watch.observe(list, { childList: true });
+  // Each page is timed from inside the task that put it in the document, so that a render that
+  // lands between two awaits of this script is still seen; the list goes to its end again only
+  // once the page's frame is painted, which brings the next page.
+  let before = cards();
+  await new Promise((resolve) => {
+    const watch = new MutationObserver(() => {
+      const mutated = performance.now();
+      const react = calledAt ? mutated - calledAt : NaN;
+      calledAt = 0;
+      const laidOutStart = performance.now();
+      void list.scrollHeight;
+      const laidOut = performance.now();
+      requestAnimationFrame((frameAt) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+          const painted = performance.now();
+          pages.push({ cards: before, react, layout: laidOut - laidOutStart, toFrame: frameAt - laidOut, frame: painted - frameAt });
+          before = cards();
+          if (before >= count) {
+            watch.disconnect();
+            resolve();
+          } else list.scrollTop = list.scrollHeight;
+        };
+        channel.port2.postMessage(null);
+      });
     });
-    const laidOutStart = performance.now();
-    void list.scrollHeight;
-    const laidOut = performance.now();
-    const frameAt = await frame();
-    const painted = await new Promise((resolve) => { const c = new MessageChannel(); c.port1.onmessage = () => resolve(performance.now()); c.port2.postMessage(null); });
-    pages.push({ cards: before, react: observed ? mutated - observed : NaN, layout: laidOut - laidOutStart, toFrame: frameAt - laidOut, frame: painted - frameAt });
-  }
+    watch.observe(list, { childList: true });
+    list.scrollTop = list.scrollHeight;
+  });
   window.IntersectionObserver = Native;
   extra.remove();
   root.unmount();
@@ -171,7 +189,7 @@ interface Page {
 async function breakdown(session: NimbrelSession, feed: Feed): Promise<void> {
   const { cardHeight, pages } = await inPage<{ cardHeight: number; pages: Page[] }>(session, PAGES, ENTRIES, feed, EXTRA_CSS);
   console.log(`Where a page's cost goes, feed "${feed}", cards ${cardHeight.toFixed(1)} px high (ms; React = observer call to cards in the document, layout = the read after it, then to the next frame and that frame):`);
-  const shown = pages.filter((_, at) => at === 0 || at === pages.length - 1 || at % 16 === 0);
+  const shown = process.env.TIMELINE_BENCH_ALL_PAGES ? pages : pages.filter((_, at) => at === 0 || at === pages.length - 1 || at % 16 === 0);
   // A figure the page could not take (NaN) comes back as null through JSON.
   const fixed = (value: number | null) => (value === null ? "n/a" : value.toFixed(1)).padStart(6);
   for (const page of shown) {
@@ -179,6 +197,13 @@ async function breakdown(session: NimbrelSession, feed: Feed): Promise<void> {
       `  after ${String(page.cards).padStart(6)} cards   React ${fixed(page.react)}   layout ${fixed(page.layout)}   to frame ${fixed(page.toFrame)}   frame ${fixed(page.frame)}`,
     );
   }
+  const middle = (key: keyof Page) => {
+    const values = pages.map((page) => page[key]).filter((value): value is number => value !== null);
+    return values.length > 0 ? median(values) : null;
+  };
+  console.log(
+    `  median of ${String(pages.length).padStart(3)} pages  React ${fixed(middle("react"))}   layout ${fixed(middle("layout"))}   to frame ${fixed(middle("toFrame"))}   frame ${fixed(middle("frame"))}`,
+  );
 }
 
 type Subject = "plain" | "plain-card-height" | "timeline";
@@ -235,7 +260,8 @@ async function scrollFigures(session: NimbrelSession, feed: Feed): Promise<void>
 }
 
 // TIMELINE_BENCH_FEEDS picks the feeds ("all,highlights" by default); TIMELINE_BENCH_BREAKDOWN=1
-// adds the page-by-page breakdown of each.
+// adds the page-by-page breakdown of each, every 16th page or, with TIMELINE_BENCH_ALL_PAGES=1,
+// every page.
 async function main(): Promise<void> {
   const feeds = (process.env.TIMELINE_BENCH_FEEDS ?? "all,highlights").split(",") as Feed[];
   const session = await startNimbrel({ page: "driver/harness.html" });
