@@ -62,9 +62,12 @@ class ShownLayer {
 
   /**
    * Shows `body`'s lines, only those of the first screen when the layer shows nothing yet: the
-   * pieces after them are not even highlighted before the first frame.
+   * pieces after them are not even highlighted before the first frame. The field's scroll
+   * position is read once the layer holds its new lines, so that one layout takes in both the
+   * field's new text and the layer's: read before, it laid the field out alone, and the layer's
+   * scroll laid the layer out again.
    */
-  show(body: string, scrollTop: number): void {
+  show(body: string, fieldScrollTop: () => number): void {
     const layer = this.element;
     if (!layer) return;
     const firstLines = this.shown.length === 0 ? firstScreenLines(body, screenOf(layer)) : null;
@@ -79,6 +82,7 @@ class ShownLayer {
     patchRenderLayer(layer, this.shown, next);
     this.shown = next;
     if (this.rest === null) recordShownBody(layer, body);
+    const scrollTop = fieldScrollTop();
     if (scrollTop > 0) this.showRest();
     layer.scrollTop = scrollTop;
   }
@@ -101,7 +105,7 @@ export function useRenderLayer(body: string, fieldRef: RefObject<HTMLTextAreaEle
   // Before anything is painted, so that the caret and every measurement meet the new text. The
   // layer's height changed with it; it follows the field's scroll.
   useLayoutEffect(() => {
-    layer.show(body, fieldRef.current?.scrollTop ?? 0);
+    layer.show(body, () => fieldRef.current?.scrollTop ?? 0);
   }, [body, layer, fieldRef]);
 
   useEffect(() => {

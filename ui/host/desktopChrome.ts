@@ -7,8 +7,11 @@ import { invoke } from "./bridge";
 // stylesheet fades the headers by it, and the native menu bar follows it.
 export const WRITE_CHROME_ATTRIBUTE = "data-write-chrome-hidden";
 
+// Called at every keydown and input while writing: once hidden, setting the attribute again
+// would only queue a mutation record, and the menu bar's observer would wake, at every keystroke.
 export function hideWriteChrome(): void {
-  document.documentElement.setAttribute(WRITE_CHROME_ATTRIBUTE, "");
+  const root = document.documentElement;
+  if (!root.hasAttribute(WRITE_CHROME_ATTRIBUTE)) root.setAttribute(WRITE_CHROME_ATTRIBUTE, "");
 }
 
 export function showWriteChrome(): void {
