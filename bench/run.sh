@@ -8,7 +8,8 @@
 # entries against plain text rows), `scale` (the text functions at 10,000 to 640,000 characters of
 # extreme shapes, with the ratio of each 4x step), `large-journals` (the first view of journals
 # holding a 10 MB entry or 40,000 typed characters with their replay, against a journal of one short
-# entry), or bridge and editor when no name is given.
+# entry), `at-scale` (a seeded journal of 3,000 entries over eight years: each row its figure over
+# its floor from the same run), or bridge and editor when no name is given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/node-env.sh
@@ -40,6 +41,12 @@ case "${1:-all}" in
   # A collection between sizes keeps one size's garbage out of the next one's figures.
   scale) NODE_OPTIONS="${NODE_OPTIONS:-} --expose-gc" npx vite-node ../bench/scale.bench.ts "${@:2}" ;;
   large-journals) npx vite-node ../bench/largeJournals.bench.ts ;;
+  # A journal of years of use: every bench/atScale/*.bench.ts in turn, each printing its rows.
+  at-scale)
+    for bench in ../bench/atScale/*.bench.ts; do
+      [[ -e "$bench" ]] || continue
+      NODE_OPTIONS="${NODE_OPTIONS:-} --expose-gc" npx vite-node "$bench"
+    done ;;
   all) npx vite-node ../bench/bridge.bench.ts && npx vite-node ../bench/writeArea.bench.ts ;;
-  *) echo "usage: bench/run.sh [bridge|editor|startup|memory|rebuild|canvas|replay-parts|reflect|timeline|import|scale|large-journals]" >&2; exit 2 ;;
+  *) echo "usage: bench/run.sh [bridge|editor|startup|memory|rebuild|canvas|replay-parts|reflect|timeline|import|scale|large-journals|at-scale]" >&2; exit 2 ;;
 esac
