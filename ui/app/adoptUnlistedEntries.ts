@@ -3,8 +3,9 @@
 // the entry folders' listing is compared with the index and only the files missing from it are
 // read and listed. No file is rewritten: a file without an id gets one in its record only.
 import { readDir } from "../host/hostFs";
-import { listFiles, openDir, readText, type DirHandle } from "../host/storage";
+import { listFiles, openDir, type DirHandle } from "../host/storage";
 import { dateFromFilename, fileFrontMatterValue, parseEntry } from "../journal/entryFormat";
+import { readEntryFile } from "../journal/entryFiles";
 import { ENTRIES_DIR, makeEntryMeta, type EntryMeta } from "../journal/journalIndex";
 
 const YEAR_RE = /^\d{4}$/;
@@ -31,7 +32,7 @@ export async function unlistedEntryRecords(root: DirHandle, list: readonly Entry
       const filename = `${year}/${name}`;
       if (listed.has(filename)) continue;
       try {
-        const text = await readText(folder, name);
+        const text = await readEntryFile(root, filename);
         const entry = parseEntry(text);
         // A second copy of a listed entry (a sync conflict) is the rebuild's to sort out; listing
         // it here would give the index two records with one id.

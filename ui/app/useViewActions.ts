@@ -3,6 +3,7 @@
 import { useCallback, useMemo } from "react";
 import type { SettingsSectionId } from "../commands/commands";
 import type { DirHandle } from "../host/storage";
+import { entryRecordPath } from "../journal/entryFiles";
 import type { IndexWriter } from "../journal/indexWriter";
 import { makeEntryMeta, type EntryMeta } from "../journal/journalIndex";
 import type { ReflectionBundle } from "../reflect/reflection";
@@ -37,7 +38,7 @@ interface ViewActionPorts {
 
 // The record a finished draft will have in the index, for the Entry view to open at once.
 function draftRecord(state: DraftState): EntryMeta {
-  const record = makeEntryMeta(state.draft, `${state.filename.slice(0, 4)}/${state.filename}`);
+  const record = makeEntryMeta(state.draft, entryRecordPath(state.filename));
   return { ...record, hasPhotos: state.draft.photos.length > 0 || state.pendingPhotos.length > 0 };
 }
 

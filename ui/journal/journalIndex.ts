@@ -28,7 +28,9 @@ import {
   toLocalIso,
   type Entry,
 } from "./entryFormat";
-import { entryBaseName } from "./photos";
+import { ENTRIES_DIR, entryBaseName } from "./entryFiles";
+
+export { ENTRIES_DIR };
 
 export interface EntryMeta {
   id: string;
@@ -57,7 +59,6 @@ export interface RebuildResult {
 
 export const META_DIR = "meta";
 export const INDEX_FILE = "index.json";
-export const ENTRIES_DIR = "entries";
 export const INDEX_VERSION = 2;
 
 const PREVIEW_MAX = 150;

@@ -3,8 +3,9 @@
 import { newId, nowLocalIso, parseEntryFor, serializeEntry, type Entry } from "./entryFormat";
 import { upsertMeta, writeIndex, type EntryMeta } from "./journalIndex";
 import type { IndexChange } from "./indexWriter";
-import { ensureDir, readText, writeText, type DirHandle } from "../host/storage";
-import { entryLocation, replayFileName, writeReplayFile } from "./replayFiles";
+import type { DirHandle } from "../host/storage";
+import { readEntryFile, writeEntryFile } from "./entryFiles";
+import { replayFileName, writeReplayFile } from "./replayFiles";
 import { isReplayRecordingOn, ReplayRecorder } from "./replayRecorder";
 
 export interface PatchResult {
@@ -31,18 +32,16 @@ async function patchFile(
   change: (body: string) => string | null,
   installIndex: (patched: Entry) => Promise<EntryMeta[]>,
 ): Promise<PatchResult | null> {
-  // A record without its year folder fails here with a message that names it.
-  const { year } = entryLocation(meta.filename);
-  const fileName = meta.filename.slice(year.length + 1);
-  const folder = await ensureDir(root, "entries", year);
+  // A record without its year folder, or a file that is not UTF-8 text, fails here with a message
+  // that names it: writing such a file back would lose its undecodable bytes.
   // The record's identity stands for a file without its own, so the patch never forks the entry.
-  const entry = parseEntryFor(await readText(folder, fileName), meta);
+  const entry = parseEntryFor(await readEntryFile(root, meta.filename), meta);
 
   const body = change(entry.body);
   if (body === null || body === entry.body) return null;
 
   const patched = { ...entry, body, modified: nowLocalIso() };
-  await writeText(folder, fileName, serializeEntry(patched));
+  await writeEntryFile(root, meta.filename, serializeEntry(patched));
   const newIndex = await installIndex(patched);
 
   if (isReplayRecordingOn()) {

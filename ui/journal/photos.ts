@@ -3,6 +3,9 @@
 import type { BodyEdit } from "./highlights";
 import { ensureDir, openDir, readBlob, removeDir, removeFile, shownName, writeBlob, type DirHandle } from "../host/storage";
 import { heicToJpeg } from "./heicConversion";
+import { ENTRIES_DIR } from "./entryFiles";
+
+export { entryBaseName } from "./entryFiles";
 
 export interface PendingPhoto {
   file: File;
@@ -13,7 +16,6 @@ export const PHOTO_NAME_RE = /^photo_(\d+)\./;
 export const IMAGE_REF_RE = /!\[([^\]]*)\]\(([^)\s]+)(?:\s+"[^"]*")?\)/g;
 export const EXTERNAL_IMAGE_RE = /^(https?:|data:|blob:)/i;
 
-const ENTRIES_DIR = "entries";
 const HEIC_NAME_RE = /\.hei[cf]$/i;
 const HEIC_TYPES = new Set(["image/heic", "image/heif"]);
 const EDITOR_JPEG_QUALITY = 0.9;
@@ -22,10 +24,6 @@ export async function convertHeicToJpeg(file: File): Promise<File> {
   if (!HEIC_TYPES.has(file.type) && !HEIC_NAME_RE.test(file.name)) return file;
   const jpeg = await heicToJpeg(file, EDITOR_JPEG_QUALITY);
   return new File([jpeg], file.name.replace(HEIC_NAME_RE, ".jpg"), { type: "image/jpeg" });
-}
-
-export function entryBaseName(filename: string): string {
-  return filename.replace(/\.md$/, "");
 }
 
 // EXIF tag numbers: DateTimeOriginal, DateTimeDigitized and DateTime, in that order of preference

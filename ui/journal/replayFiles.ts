@@ -1,11 +1,10 @@
 // Replay files in an entry's own folder: entries/<YYYY>/<name>/replays/<startedAt>.jsonl, one file
 // per writing session, named after the session's start with every ":" written "-".
-import { entryBaseName } from "./photos";
+import { ENTRIES_DIR, entryPlace } from "./entryFiles";
 import { ensureDir, listFiles, openDir, readText, removeDir, writeText, type DirHandle } from "../host/storage";
 import { encodeReplayLines, parseReplayLines, type ReplayEvent } from "./replayRecorder";
 
 export const REPLAYS_DIR = "replays";
-const ENTRIES_DIR = "entries";
 const REPLAY_EXTENSION = ".jsonl";
 
 export interface EntryLocation {
@@ -23,12 +22,10 @@ export interface EntryFileRef {
   filename: string;
 }
 
+/** The year folder and own folder of a record's entry; `entryPlace` of ./entryFiles gives the file name too. */
 export function entryLocation(filename: string): EntryLocation {
-  const parts = filename.split("/");
-  if (parts.length !== 2 || parts[0] === "" || parts[1] === "") {
-    throw new Error(`Unexpected entry filename: ${filename}`);
-  }
-  return { year: parts[0], base: entryBaseName(parts[1]) };
+  const { year, base } = entryPlace(filename);
+  return { year, base };
 }
 
 export async function replaysDir(root: DirHandle, meta: EntryFileRef, create: boolean): Promise<DirHandle> {

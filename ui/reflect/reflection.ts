@@ -3,7 +3,8 @@
 // with it, and one standout sentence with up to four of the writer's own questions and a label for
 // the period (composeReflection.ts). Randomness comes only from Math.random and time only from the
 // clock, so a build is reproducible under fixed ones.
-import { ensureDir, readText, shownName, type DirHandle } from "../host/storage";
+import { ensureDir, shownName, type DirHandle } from "../host/storage";
+import { readEntryFile } from "../journal/entryFiles";
 import { parseEntryFor } from "../journal/entryFormat";
 import { foldedText } from "../journal/foldMap";
 import { highlightTexts } from "../journal/highlights";
@@ -80,10 +81,11 @@ export function reflectedBody(body: string): string {
 // The lines keep the `created` of the record they were read for: an entry without front matter
 // gets a new one at every parse, and a record may lag behind its file, yet a line must still lead
 // back to the record the view looks it up by. The period is named by the files' own dates.
-async function readSampled(entriesDir: DirHandle, record: EntryMeta): Promise<ReadEntry | null> {
+async function readSampled(root: DirHandle, record: EntryMeta): Promise<ReadEntry | null> {
   try {
     if (typeof record.filename !== "string" || typeof record.created !== "string") return null;
-    const text = await readText(entriesDir, record.filename.split("/"));
+    // A file that is not text is left out: a highlight or note made on its line would rewrite it.
+    const text = await readEntryFile(root, record.filename);
     const entry = parseEntryFor(text, { id: record.id, created: record.created, modified: record.modified });
     return { body: reflectedBody(entry.body), created: record.created, fileCreated: entry.created };
   } catch (error) {
@@ -113,8 +115,9 @@ export async function buildReflection(root: DirHandle, metas: readonly EntryMeta
   const pool = choosePool(metas, now);
   const sample = samplePool(pool.records);
 
-  const entriesDir = await ensureDir(root, ENTRIES_DIR);
-  const read = (await Promise.all(sample.map((record) => readSampled(entriesDir, record)))).filter(
+  // A journal folder that has gone fails the build here rather than reading as one without entries.
+  await ensureDir(root, ENTRIES_DIR);
+  const read = (await Promise.all(sample.map((record) => readSampled(root, record)))).filter(
     (entry): entry is ReadEntry => entry !== null,
   );
   if (read.length === 0) return null;

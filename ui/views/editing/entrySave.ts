@@ -1,13 +1,13 @@
 // The one write of an entry that is being edited, for the Write view's draft and the Entry view
 // alike: its pending photos into the entry's folder, then the entry file, then its index record,
 // and never into a journal folder that has gone away.
-import { ensureDir, writeText, type DirHandle } from "../../host/storage";
+import type { DirHandle } from "../../host/storage";
 import { serializeEntry, type Entry } from "../../journal/entryFormat";
+import { entryPlace, writeEntryFile } from "../../journal/entryFiles";
 import type { IndexChange } from "../../journal/indexWriter";
-import { ENTRIES_DIR, type EntryMeta } from "../../journal/journalIndex";
+import type { EntryMeta } from "../../journal/journalIndex";
 import { upsertEntryRecord } from "../../journal/patchEntry";
 import { writePendingPhotos, type PendingPhoto } from "../../journal/photos";
-import { entryLocation } from "../../journal/replayFiles";
 import { ensureJournalFolder } from "./useAutosave";
 
 export type UpdateIndex = (change: IndexChange) => Promise<EntryMeta[]>;
@@ -42,16 +42,14 @@ export async function saveEntry(
   steps: EntrySaveSteps = {},
 ): Promise<SavedEntry> {
   await ensureJournalFolder(root);
-  const { year, base } = entryLocation(place.filename);
-  const name = place.filename.slice(year.length + 1);
+  const { year, base } = entryPlace(place.filename);
   const written = [...pending];
   const saved = withWrittenPhotos(entry, written);
   if (written.length > 0) {
     await writePendingPhotos(root, year, base, written);
     steps.photosWritten?.({ entry: saved, written });
   }
-  const folder = await ensureDir(root, ENTRIES_DIR, year);
-  await writeText(folder, name, serializeEntry(saved));
+  await writeEntryFile(root, place.filename, serializeEntry(saved));
   steps.fileWritten?.();
   await updateIndex(upsertEntryRecord(saved, place.filename));
   return { entry: saved, written };

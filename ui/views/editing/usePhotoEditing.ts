@@ -8,8 +8,8 @@ import type { ReplayBinding } from "../../editor/useReplayRecorder";
 import type { WriteAreaHandle } from "../../editor/WriteArea";
 import type { DirHandle } from "../../host/storage";
 import { nowLocalIso, type Entry } from "../../journal/entryFormat";
+import { entryPlace } from "../../journal/entryFiles";
 import { convertHeicToJpeg, deletePhoto, namePendingPhotos, type PendingPhoto } from "../../journal/photos";
-import { entryLocation } from "../../journal/replayFiles";
 import { withoutPhotoReferences } from "./photoReferences";
 import { usePhotoUrls, type PhotoUrls } from "./usePhotoUrls";
 
@@ -50,7 +50,7 @@ export function usePhotoEditing(ports: PhotoEditingPorts): PhotoEditing {
   // never draw the same number, and the recording never hears one name for two photos.
   const given = useRef<string[]>([]);
 
-  const { year, base } = entryLocation(ports.path);
+  const { year, base } = entryPlace(ports.path);
   const urls = usePhotoUrls(ports.root, year, base, ports.photos, ports.pendingPhotos);
   const { forget } = urls;
 
@@ -83,7 +83,7 @@ export function usePhotoEditing(ports: PhotoEditingPorts): PhotoEditing {
 
   const removeSaved = useCallback(
     async (name: string) => {
-      const place = entryLocation(latest.current.path);
+      const place = entryPlace(latest.current.path);
       try {
         await deletePhoto(latest.current.root, place.year, place.base, name);
       } catch (error) {

@@ -2,40 +2,23 @@
 // deleting it with its folder (saving is the editing views' one write, ../editing/entrySave).
 // Every path is built from the record's filename through the storage backend, whose segment
 // refusals keep a crafted record from naming anything outside the journal's year folders.
-import { dirExists, ensureDir, readBlob, removeFile, type DirHandle } from "../../host/storage";
+import { dirExists, ensureDir, removeFile, type DirHandle } from "../../host/storage";
 import { parseEntryFor, type Entry } from "../../journal/entryFormat";
+import { entryPlace, readEntryFile, type EntryPlace } from "../../journal/entryFiles";
 import type { EntryMeta } from "../../journal/journalIndex";
 import { deleteEntryAssets } from "../../journal/photos";
-import { entryLocation } from "../../journal/replayFiles";
 import type { UpdateIndex } from "../editing/entrySave";
 
-export interface EntryFilePlace {
-  year: string;
-  name: string;
-  base: string;
-}
-
-export function entryFilePlace(filename: string): EntryFilePlace {
-  const { year, base } = entryLocation(filename);
-  return { year, name: filename.slice(year.length + 1), base };
-}
+/** The place of an entry file; the journal's own entryFiles module is where it is worked out. */
+export type EntryFilePlace = EntryPlace;
+export const entryFilePlace: (filename: string) => EntryFilePlace = entryPlace;
 
 /**
  * Reads the entry a record names. A file that is not UTF-8 text is refused rather than shown:
  * editing it would save the undecodable bytes back as replacement characters and lose them.
  */
 export async function loadEntry(root: DirHandle, meta: EntryMeta): Promise<Entry> {
-  const { year, name } = entryFilePlace(meta.filename);
-  const folder = await ensureDir(root, "entries", year);
-  const bytes = new Uint8Array(await (await readBlob(folder, name)).arrayBuffer());
-  let text: string;
-  try {
-    text = new TextDecoder("utf-8", { fatal: true }).decode(bytes);
-  } catch {
-    throw new Error(`${meta.filename} is not a text file`);
-  }
-  if (text.includes("\u0000")) throw new Error(`${meta.filename} is not a text file`);
-  return parseEntryFor(text, meta);
+  return parseEntryFor(await readEntryFile(root, meta.filename), meta);
 }
 
 /**

@@ -2,11 +2,10 @@
 // advance, dots and swipes. A slide opens its entry.
 import { useCallback, useEffect, useMemo, useRef, useState, type TouchEvent } from "react";
 import { useStorage } from "../../context/StorageContext";
-import { ensureDir, readText } from "../../host/storage";
 import { parseEntry } from "../../journal/entryFormat";
+import { entryPlace, readEntryFile } from "../../journal/entryFiles";
 import type { EntryMeta } from "../../journal/journalIndex";
 import { photoObjectUrl } from "../../journal/photos";
-import { entryFilePlace } from "../entry/entryFiles";
 import { formatSlideDate, rediscoveryCandidates, yearsAgoLabel } from "./rediscoveryModel";
 
 export interface NimbrelViewProps {
@@ -97,9 +96,8 @@ export function NimbrelView({ onSelectEntry }: NimbrelViewProps) {
     };
     void (async () => {
       try {
-        const { year, name, base } = entryFilePlace(recordFile);
-        const folder = await ensureDir(root, "entries", year);
-        const entry = parseEntry(await readText(folder, name));
+        const { year, base } = entryPlace(recordFile);
+        const entry = parseEntry(await readEntryFile(root, recordFile));
         settle(entry.photos.length === 0 ? "" : await photoObjectUrl(root, year, base, entry.photos[0]));
       } catch {
         settle("");

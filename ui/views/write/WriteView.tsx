@@ -7,6 +7,7 @@ import { useStorage } from "../../context/StorageContext";
 import { WriteArea, type WriteAreaHandle } from "../../editor/WriteArea";
 import { useReplayRecorder } from "../../editor/useReplayRecorder";
 import { nowLocalIso, type Entry } from "../../journal/entryFormat";
+import { entryRecordPath } from "../../journal/entryFiles";
 import { referencedPhotos } from "../../journal/photos";
 import { PhotoDrawer } from "../editing/PhotoDrawer";
 import { PhotoFileInput } from "../editing/PhotoFileInput";
@@ -45,7 +46,7 @@ export function WriteView(props: WriteViewProps) {
     now.onDraftChange(change(now.draft));
   }, []);
 
-  const entryPath = `${filename.slice(0, 4)}/${filename}`;
+  const entryPath = entryRecordPath(filename);
   const location = useMemo(() => ({ filename: entryPath }), [entryPath]);
   // The session's initial text is the body at mount; later bodies reach it through its input feed.
   const [initialBody] = useState(draft.body);

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useRef } from "react";
 import type { ReplayBinding } from "../../editor/useReplayRecorder";
 import { dirExists, openDir, type DirHandle } from "../../host/storage";
 import { dateFromFilename } from "../../journal/entryFormat";
+import { entryRecordPath } from "../../journal/entryFiles";
 import { ENTRIES_DIR, freeEntryFilename, type EntryMeta } from "../../journal/journalIndex";
 import { saveEntry, type UpdateIndex } from "../editing/entrySave";
 import { useEntrySaves } from "../editing/useEntrySaves";
@@ -56,7 +57,7 @@ export function useDraftSaves(
     // Emptying a saved draft must reach its file, or the text the user erased would stay.
     if (!draftHasContent(now) && !wasWritten) return;
     const name = wasWritten ? now.filename : await firstSaveName(source);
-    await saveEntry(source.root, updateIndex, { filename: `${name.slice(0, 4)}/${name}` }, now.draft, now.pendingPhotos, {
+    await saveEntry(source.root, updateIndex, { filename: entryRecordPath(name) }, now.draft, now.pendingPhotos, {
       photosWritten: (saved) => now.onPhotosSaved(saved.entry.photos),
       fileWritten: () => {
         written.current = true;
@@ -65,7 +66,7 @@ export function useDraftSaves(
     await replay().flush();
   }, [newest, replay, updateIndex]);
 
-  const path = `${props.filename.slice(0, 4)}/${props.filename}`;
+  const path = entryRecordPath(props.filename);
   const { draft, pendingPhotos } = props;
   const { saving, error, saveNow } = useEntrySaves(path, writeDraft, [draft.body, draft.modified, pendingPhotos.length]);
   useEffect(() => {
