@@ -1,6 +1,7 @@
 // Repairing the text of entries imported from Day One: each body cleaned of the export's escapes
 // and of moment references that lead nowhere, and written back where that changes it.
-import { ensureDir, readText, writeText } from "../host/storage";
+import { ensureDir } from "../host/storage";
+import { readEntryFile, writeEntryFile } from "../journal/entryFiles";
 import { parseEntry, serializeEntry } from "../journal/entryFormat";
 import { ENTRIES_DIR, makeEntryMeta, readIndex, type EntryMeta } from "../journal/journalIndex";
 import { cleanDayOneText, isDayOneRecord, resolveMomentRefs } from "./dayOneFormat";
@@ -18,7 +19,7 @@ export async function repairDayOneText(context: ImportFlowContext): Promise<void
   status("Repairing Day One entries…");
   try {
     await readIndex(root);
-    const entriesDir = await ensureDir(root, ENTRIES_DIR);
+    await ensureDir(root, ENTRIES_DIR);
     const targets = context.index.filter(isDayOneRecord);
     const progress = throttle(status);
     const repaired = new Map<string, EntryMeta>();
@@ -28,11 +29,11 @@ export async function repairDayOneText(context: ImportFlowContext): Promise<void
       try {
         const segments = entrySegments(meta.filename);
         if (!segments) continue;
-        const parsed = parseEntry(await readText(entriesDir, segments));
+        const parsed = parseEntry(await readEntryFile(root, meta.filename));
         const body = resolveMomentRefs(cleanDayOneText(parsed.body), new Map());
         if (body === parsed.body) continue;
         const entry = { ...parsed, body };
-        await writeText(await ensureDir(entriesDir, segments[0]), segments[1], serializeEntry(entry));
+        await writeEntryFile(root, meta.filename, serializeEntry(entry));
         repaired.set(meta.id, makeEntryMeta(entry, meta.filename));
       } catch {
         // An entry that cannot be read or written is left as it is.
