@@ -201,11 +201,14 @@ function isBlank(line: string): boolean {
 // the left margin without a colon ends the item and is dropped with whatever is indented below it.
 // A known key's first line with indented lines under it (a block list, a folded value) is kept
 // whole too, since the reader takes only the key's own line and would otherwise lose the rest.
+// A second copy of a known key means nothing to the reader, yet it is the user's text: it travels
+// like an unknown key, with what is indented under it, and its first copy travels with it so that
+// the writer puts that first copy back in front of it and a later read finds the same value.
 function extraFrontMatterLines(lines: readonly string[]): string[] {
   const fenceLike: string[] = [];
-  const known = new Map<string, string[]>();
+  const firstCopies = new Map<string, string[]>();
+  const repeated = new Set<string>();
   const unknown: string[] = [];
-  const seen = new Set<string>();
   for (const item of groupItems(lines)) {
     const head = item[0];
     const colon = head.indexOf(":");
@@ -214,13 +217,18 @@ function extraFrontMatterLines(lines: readonly string[]): string[] {
     const nonBlank = item.filter((line) => !isBlank(line));
     if (!KNOWN_FRONT_MATTER_KEYS.includes(head.slice(0, colon).trim())) {
       (head.startsWith("---") ? fenceLike : unknown).push(...nonBlank);
-    } else if (key !== undefined && !seen.has(key) && nonBlank.length > 1) {
-      known.set(key, nonBlank);
+    } else if (key !== undefined && !firstCopies.has(key)) {
+      firstCopies.set(key, nonBlank);
+    } else if (key !== undefined) {
+      repeated.add(key);
+      unknown.push(...nonBlank);
     }
-    if (key !== undefined) seen.add(key);
   }
   // In the order the writer puts them back, so that a second read gives the same list.
-  const knownInOrder = KNOWN_FRONT_MATTER_KEYS.flatMap((key) => known.get(key) ?? []);
+  const knownInOrder = KNOWN_FRONT_MATTER_KEYS.flatMap((key) => {
+    const first = firstCopies.get(key);
+    return first && (first.length > 1 || repeated.has(key)) ? first : [];
+  });
   return [...fenceLike, ...knownInOrder, ...unknown];
 }
 

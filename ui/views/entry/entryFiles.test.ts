@@ -166,3 +166,41 @@ describe("saveEntry", () => {
     expect((await readIndex(root))[0].hasPhotos).toBe(true);
   });
 });
+
+describe("an edit saved to a file written elsewhere", () => {
+  const filename = "2024/2024-05-01_101500_ab12.md";
+  const before = "2024-05-01T10:20:00.000+01:00";
+  const after = "2024-05-02T09:00:00.000+01:00";
+  const known = ["id: record-id", "created: 2024-05-01T10:15:00.000+01:00", `modified: ${before}`, "source: written", "photos: []"];
+  const block = (...lines: string[]) => ["---", ...known, ...lines, "---"].join("\n");
+  const lf = `${block()}\n\nLine one.\nLine two.`;
+  const crlf = lf.replace(/\n/g, "\r\n");
+
+  it.each<[string, string, "save" | "patch"]>([
+    ["CR LF line ends", crlf, "save"],
+    ["CR LF line ends, changed by a highlight", crlf, "patch"],
+    ["a byte-order mark", `\uFEFF${lf}`, "save"],
+    ["a byte-order mark and CR LF line ends", `\uFEFF${crlf}`, "save"],
+    [
+      "a tab-indented line under a second copy of a known key",
+      `${block("source: phone", "\tfrom the old app", "photos: [a.jpg]")}\n\nLine one.\nLine two.`,
+      "save",
+    ],
+  ])("%s: the rest of the file stays as it was", async (_case, text, how) => {
+    await put(`entries/${filename}`, text);
+    const meta = record(filename);
+    const writer = await journalWith(meta);
+    const entry = await loadEntry(root, meta);
+    expect(entry.body).toBe("Line one.\nLine two.");
+    const changed = entry.body.replace("two.", "two. Rain.");
+    if (how === "save") {
+      await saveEntry(root, writer.update, meta, { ...entry, body: changed, modified: after }, []);
+    } else {
+      expect(await patchEntryInIndex(root, writer.update, meta, () => changed)).not.toBeNull();
+    }
+
+    const saved = (await fs.readFile(join(host.root, "entries", filename))).toString("utf8");
+    const modified = how === "save" ? after : parseEntry(saved).modified;
+    expect(saved).toBe(text.replace("two.", "two. Rain.").replace(`modified: ${before}`, `modified: ${modified}`));
+  });
+});
