@@ -54,7 +54,7 @@ function formKey(root: DirHandle, filename: string): string {
 }
 
 /** The form an entry file was last read in (plain when it was not read, or read plain). */
-export function entryFileForm(root: DirHandle, filename: string): EntryFileForm {
+function entryFileForm(root: DirHandle, filename: string): EntryFileForm {
   return formsRead.get(formKey(root, filename)) ?? PLAIN_FORM;
 }
 
