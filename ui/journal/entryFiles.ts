@@ -63,6 +63,14 @@ function rememberForm(root: DirHandle, filename: string, form: EntryFileForm): v
   else formsRead.delete(formKey(root, filename));
 }
 
+/** The refusal of a file that is not UTF-8 text, told apart from a read that failed. */
+export class NotEntryTextError extends Error {
+  constructor(filename: string) {
+    super(`${filename} is not a text file`);
+    this.name = "NotEntryTextError";
+  }
+}
+
 const BYTE_ORDER_MARK = [0xef, 0xbb, 0xbf];
 const LONE_LINE_FEED_RE = /(?:^|[^\r])\n/;
 
@@ -83,9 +91,9 @@ export async function readEntryFile(root: DirHandle, filename: string): Promise<
     // The decoder drops a leading byte-order mark.
     text = new TextDecoder("utf-8", { fatal: true }).decode(bytes);
   } catch {
-    throw new Error(`${filename} is not a text file`);
+    throw new NotEntryTextError(filename);
   }
-  if (text.includes("\u0000")) throw new Error(`${filename} is not a text file`);
+  if (text.includes("\u0000")) throw new NotEntryTextError(filename);
   const form = {
     byteOrderMark: BYTE_ORDER_MARK.every((byte, at) => bytes[at] === byte),
     crlf: isCrlfText(text),

@@ -304,6 +304,26 @@ describe("rebuildIndexFromFiles", () => {
     expect(again.metas.map((m) => m.id).sort()).toEqual(result.metas.map((m) => m.id).sort());
   });
 
+  it.each([1, 8])(
+    "adopt a file without an id in its own line ends and mark, and list one that is not text unwritten (%i at once)",
+    async (readsAtOnce) => {
+      const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+      const crlf = "\uFEFF---\r\ncreated: 2024-01-01T09:00:00.000Z\r\n---\r\n\r\nLine one.\r\nLine two.";
+      await put("entries/2024/crlf.md", crlf);
+      const damaged = Buffer.concat([Buffer.from("No front matter, then "), Buffer.from([0xff])]);
+      await fs.writeFile(join(host.root, "entries/2024/damaged.md"), damaged);
+      const result = await rebuildIndexFromFiles(root, { readsAtOnce });
+      expect(result).toMatchObject({ scanned: 2, adopted: 1 });
+      expect(result.metas.map((m) => m.filename).sort()).toEqual(["2024/crlf.md", "2024/damaged.md"]);
+      expect((await fs.readFile(join(host.root, "entries/2024/damaged.md"))).equals(damaged)).toBe(true);
+      expect(String(warn.mock.calls[0]?.[0])).toContain("damaged.md");
+      const adopted = await readDisk("entries/2024/crlf.md");
+      expect(adopted.startsWith("\uFEFF---\r\nid: ")).toBe(true);
+      expect(adopted).toMatch(/\r\n\r\nLine one\.\r\nLine two\.$/);
+      expect(adopted.replace(/\r\n/g, "")).not.toContain("\n");
+    },
+  );
+
   it("give the same records, in the same order, reading many files at once as one after another", async () => {
     // Year folders and files in an order of their own, equal creation times (the sort keeps scan
     // order), duplicates with a later and with the same modification time, and files to skip.

@@ -11,6 +11,7 @@ import {
   openDir,
   readText,
   scanMarkdown,
+  shownName,
   writeText,
   type DirHandle,
 } from "../host/storage";
@@ -28,7 +29,7 @@ import {
   toLocalIso,
   type Entry,
 } from "./entryFormat";
-import { ENTRIES_DIR, entryBaseName } from "./entryFiles";
+import { ENTRIES_DIR, entryBaseName, NotEntryTextError, readEntryFile, writeEntryFile } from "./entryFiles";
 
 export { ENTRIES_DIR };
 
@@ -319,18 +320,32 @@ export async function rebuildIndexFromFiles(root: DirHandle, options: RebuildOpt
   const readsAtOnce = options.readsAtOnce ?? READS_AT_ONCE;
   const { files, stop } = readsAtOnce <= 1 ? await scanEntryFiles(entriesDir) : await readYearFiles(entriesDir, readsAtOnce);
   try {
-    await takeEntryFiles(files, entriesDir, result);
+    await takeEntryFiles(files, root, result);
   } finally {
     stop();
   }
   return result;
 }
 
-async function takeEntryFiles(files: EntryFileText[], entriesDir: DirHandle, result: RebuildResult): Promise<void> {
+/**
+ * The file's own text by the entry files' one rule, for an adoption that writes it back; null for
+ * a file that is not UTF-8 text, which is listed as it stands but never rewritten.
+ */
+async function textToAdopt(root: DirHandle, path: string): Promise<string | null> {
+  try {
+    return await readEntryFile(root, path);
+  } catch (error) {
+    if (!(error instanceof NotEntryTextError)) throw error;
+    console.warn(`[index] left ${shownName(path)} as it is: ${error.message}`);
+    return null;
+  }
+}
+
+async function takeEntryFiles(files: EntryFileText[], root: DirHandle, result: RebuildResult): Promise<void> {
   const byId = new Map<string, EntryMeta>();
   for (const file of files) {
     if (!YEAR_FILE_RE.test(file.path)) continue;
-    const [year, name] = file.path.split("/");
+    const name = file.path.split("/")[1];
     // A name that is legal on disk but that the backend refuses (a "\\" in it) could be neither
     // rewritten nor opened from the index; it stays out of the journal rather than failing it.
     if (!isAddressableName(name)) {
@@ -340,18 +355,19 @@ async function takeEntryFiles(files: EntryFileText[], entriesDir: DirHandle, res
     }
     result.scanned++;
     const text = await file.text;
-    const entry = parseEntry(text);
+    let entry = parseEntry(text);
     // An empty id is as good as none: left in place, every such file would count as one entry
     // and all but one would drop out of the journal.
-    if (!fileFrontMatterValue(text, "id")) {
+    const own = fileFrontMatterValue(text, "id") ? null : await textToAdopt(root, file.path);
+    if (own !== null) {
+      entry = parseEntry(own);
       const modifiedAt = toLocalIso(new Date(await file.modifiedAt()));
       if (entry.id === "") entry.id = newId();
-      if (fileFrontMatterValue(text, "created") === undefined) {
+      if (fileFrontMatterValue(own, "created") === undefined) {
         entry.created = dateFromFilename(name) ?? modifiedAt;
       }
       entry.modified = modifiedAt;
-      const yearDir = await ensureDir(entriesDir, year);
-      await writeText(yearDir, name, serializeEntry(entry));
+      await writeEntryFile(root, file.path, serializeEntry(entry));
       result.adopted++;
     }
     const record = makeEntryMeta(entry, file.path);
