@@ -38,7 +38,7 @@ export function entryPlace(filename: string): EntryPlace {
  * CR LF line ends (every line feed after a carriage return). A save writes the file back the same
  * way, so an edit made here does not rewrite every line of a file made elsewhere.
  */
-export interface EntryFileForm {
+interface EntryFileForm {
   byteOrderMark: boolean;
   crlf: boolean;
 }
