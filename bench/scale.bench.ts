@@ -58,6 +58,11 @@ const SHAPES: Record<string, (size: number) => string> = {
   },
   "long link": (size) => `See [the page](https://example.com/${"a".repeat(size - 40)}) now.`,
   "long image name": (size) => `A photo. ![a photo](${"p".repeat(size - 30)}.jpg) Here.`,
+  // Openings whose close never comes, or comes hidden in code.
+  "fence lines": (size) => repeatTo("````;\n````\n", size),
+  "code in link": (size) => repeatTo("[not a `link](/foo`)", size),
+  "backtick in link": (size) => repeatTo("[foo`](/uri)`", size),
+  "code span runs": (size) => repeatTo("` `` `", size),
 };
 
 // One session that types the text a character at a time, 120 ms apart.

@@ -2,13 +2,15 @@
 // can run across. Highlighting the pieces between such cuts one by one gives the very HTML of the
 // whole, and each rule then runs over a short string instead of the whole body.
 
+import { fencesAllClosed, replaceBracketLinks, replaceFencedBlocks } from "./layerMatchers";
+
 // Rules whose matches could run over a line break: bracketed links, images and notes (their
 // `[^\]]*` and `[^)]*` parts take line breaks) and fenced code blocks. Everything else stays on
-// its line. Escaped characters and code spans hide the brackets in them before those rules run,
-// and images hide theirs before the links and notes; the check below does the same.
+// its line. Escaped characters, code spans and fenced blocks hide the brackets in them before
+// those rules run, and images hide theirs before the links and notes; the check below does the
+// same, with the layer's own matchers where an expression would read on to the end of the text.
 const ESCAPED_RE = /\\([*_#[\]()\\`~\-!])/g;
 const CODE_SPAN_RE = /`([^`\n]+)`/g;
-const IMAGE_RE = /!\[([^\]]*)\]\(([^)]*)\)/g;
 const FENCE_LINE_RE = /^```/m;
 
 const closedAfterLast = (text: string, open: string, close: string): boolean =>
@@ -16,14 +18,21 @@ const closedAfterLast = (text: string, open: string, close: string): boolean =>
 
 /**
  * Whether no rule's match can run from `piece` (ending in a line break, starting where no match
- * runs in from before) into the text after it: no fence line in it, and after its escapes, code
- * spans and images are hidden, every "[" and "(" closed again after the last one opened.
+ * runs in from before) into the text after it: after its escapes and code spans are hidden, every
+ * fenced block in it closed within it, and every "[" and "(" closed again after the last one
+ * opened, with images hidden or not.
  */
 export function endsCleanly(piece: string): boolean {
-  if (FENCE_LINE_RE.test(piece)) return false;
-  const hidden = piece.replace(ESCAPED_RE, "e").replace(CODE_SPAN_RE, "c");
+  let hidden = piece.replace(ESCAPED_RE, "e").replace(CODE_SPAN_RE, "c");
+  if (FENCE_LINE_RE.test(piece)) {
+    // The layer escapes a carriage return before its fence rule runs, so there it starts no line.
+    hidden = hidden.replace(/\r/g, "r");
+    if (!fencesAllClosed(hidden)) return false;
+    // A fenced block hides the brackets in it from the rules after it, as code spans do.
+    hidden = replaceFencedBlocks(hidden, () => "f");
+  }
   if (!closedAfterLast(hidden, "[", "]") || !closedAfterLast(hidden, "(", ")")) return false;
-  const imagesHidden = hidden.replace(IMAGE_RE, "i");
+  const imagesHidden = replaceBracketLinks(hidden, "![", () => "i");
   return closedAfterLast(imagesHidden, "[", "]") && closedAfterLast(imagesHidden, "(", ")");
 }
 

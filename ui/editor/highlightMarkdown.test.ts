@@ -98,6 +98,8 @@ describe("highlighting a long body in pieces", () => {
     ["after a line once the brackets before it close", "a [b\nc](d)\ne\n", ["a [b\nc](d)\n", "e\n"]],
     ["inside a line, after a blank, before plain text", "one two [^n] three", ["one ", "two [^n] ", "three"]],
     ["never after a fence line", "```\na\nb\n", ["```\na\nb\n"]],
+    ["after a fenced block once it closes", "```\na\n```\nb\nc\n", ["```\na\n```\nb\n", "c\n"]],
+    ["never after a fence that only looks closed", "```\na\n````\n```x\nb\n", ["```\na\n````\n```x\nb\n"]],
     ["never inside a heading or after an emphasis mark", "# a b\nc *d e f", ["# a b\n", "c *d e f"]],
     ["never before a list marker or a number", "x -y 2z", ["x -y 2z"]],
     ["never inside a definition that began a line before", "[^a\nb]: c d", ["[^a\nb]: c d"]],

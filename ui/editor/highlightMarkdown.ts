@@ -2,6 +2,7 @@
 // in styling elements. Nothing may add or remove a visible character, because offsets into the
 // layer's text are used as offsets into the body (click placement, the inactive selection).
 import { highlightPieces } from "./highlightCuts";
+import { replaceBracketLinks, replaceCodeSpans, replaceFencedBlocks, replaceNoteDefinitions, replaceNoteMarkers } from "./layerMatchers";
 
 const mark = (html: string): string => `<span class="md-mark">${html}</span>`;
 const span = (cls: string, html: string): string => `<span class="${cls}">${html}</span>`;
@@ -21,25 +22,55 @@ interface Piece {
   nested: boolean;
 }
 
+// A code span as it stands in the layer, around the span's text.
+const CODE_OPEN = `${mark("`")}<code>`;
+const CODE_CLOSE = `</code>${mark("`")}`;
+
 class SetAside {
-  private readonly pieces: Piece[] = [];
+  // A code span is kept as its text alone: a long line of them would otherwise keep a piece, its
+  // HTML and its source alive for each until the end, which the collector pays for over and over.
+  private readonly pieces: (Piece | string)[] = [];
 
   put(html: string, raw: string): string {
     this.pieces.push({ html, raw, nested: raw.includes("\0") });
     return `\0${this.pieces.length - 1}\0`;
   }
 
+  /** A code span set aside: `code` is its text, which holds no placeholder since spans go first. */
+  putCode(code: string): string {
+    this.pieces.push(code);
+    return `\0${this.pieces.length - 1}\0`;
+  }
+
   /** The text with every placeholder inside it turned back into the text it replaced. */
   unstyled(text: string): string {
-    return text.replace(PLACEHOLDER_RE, (_m, i: string) => this.unstyled(this.pieces[Number(i)].raw));
+    return text.replace(PLACEHOLDER_RE, (_m, i: string) => {
+      const piece = this.pieces[Number(i)];
+      return typeof piece === "string" ? `\`${piece}\`` : this.unstyled(piece.raw);
+    });
   }
 
   /** The text with every placeholder (also those inside restored pieces) replaced by its piece. */
   restore(text: string): string {
-    return text.replace(PLACEHOLDER_RE, (_m, i: string) => {
-      const piece = this.pieces[Number(i)];
-      return piece.nested ? this.restore(piece.html) : piece.html;
-    });
+    const parts: string[] = [];
+    this.restoreInto(text, parts);
+    return parts.length === 1 ? parts[0] : parts.join("");
+  }
+
+  // Read with indexOf rather than an expression's callback: a line of code spans sets aside one
+  // piece for every three characters, and the parts are joined once at the end.
+  private restoreInto(text: string, parts: string[]): void {
+    let copied = 0;
+    for (let open = text.indexOf("\0"); open >= 0; open = text.indexOf("\0", copied)) {
+      const close = text.indexOf("\0", open + 1);
+      if (copied < open) parts.push(text.slice(copied, open));
+      const piece = this.pieces[Number(text.slice(open + 1, close))];
+      if (typeof piece === "string") parts.push(CODE_OPEN, piece, CODE_CLOSE);
+      else if (piece.nested) this.restoreInto(piece.html, parts);
+      else parts.push(piece.html);
+      copied = close + 1;
+    }
+    if (copied < text.length || parts.length === 0) parts.push(copied === 0 ? text : text.slice(copied));
   }
 }
 
@@ -96,11 +127,11 @@ function highlightPiece(body: string): string {
     (_m, ch: string) => `<span class="md-escape">\\&#${ch.charCodeAt(0)};</span>`,
   );
 
-  s = s.replace(/`([^`\n]+)`/g, (m, code: string) => aside.put(`${mark("`")}<code>${code}</code>${mark("`")}`, m));
+  s = replaceCodeSpans(s, (code) => aside.putCode(code));
 
-  s = s.replace(
-    /^```([^\n]*)\n((?:[^\n]*\n)*?)(```[ \t]*)$/gm,
-    (m, info: string, lines: string, closing: string) =>
+  s = replaceFencedBlocks(
+    s,
+    (m, info, lines, closing) =>
       aside.put(
         `${mark("```" + aside.unstyled(info))}\n${span("md-code-block", aside.unstyled(lines))}${mark(closing)}`,
         m,
@@ -111,23 +142,23 @@ function highlightPiece(body: string): string {
   );
   s = s.replace(/^```.*$/gm, (line) => mark(line));
 
-  s = s.replace(/!\[([^\]]*)\]\(([^)]*)\)/g, (m, alt: string, target: string) =>
+  s = replaceBracketLinks(s, "![", (m, alt, target) =>
     aside.put(`${mark("![")}${span("md-link", alt)}${mark(`](${target})`)}`, m),
   );
 
   s = s.replace(/^(#{1,3} )(.*)$/gm, (_m, hashes: string, text: string) => mark(hashes) + span("md-heading", text));
 
-  s = s.replace(/\[([^\]]*)\]\(([^)]*)\)/g, (_m, text: string, target: string) =>
+  s = replaceBracketLinks(s, "[", (_m, text, target) =>
     mark("[") + span("md-link", text) + mark(`](${target})`),
   );
 
   // Note ids go into attributes: they are set aside so that the emphasis rules below cannot write
   // markup into an attribute value.
-  s = s.replace(/^\[\^([^\]]+)\]: (.*)$/gm, (_m, id: string, text: string) => {
+  s = replaceNoteDefinitions(s, (_m, id, text) => {
     const idAttr = aside.put(attributeText(aside, id), id);
     return `<span class="md-fn-defline" data-note-id="${idAttr}">${mark(`[^${id}]: `)}${span("md-fn-def", text)}</span>`;
   });
-  s = s.replace(/\[\^([^\]]+)\](?!:)/g, (_m, id: string) => {
+  s = replaceNoteMarkers(s, (_m, id) => {
     const idAttr = aside.put(attributeText(aside, id), id);
     return `<span class="md-fn-marker" data-note-id="${idAttr}">${mark("[^")}${span("md-fn-ref", id)}${mark("]")}</span>`;
   });
