@@ -5,6 +5,7 @@ import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "no
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { startDisplay } from "../driver/display";
+import { delay } from "../driver/processes";
 import { prepareHome } from "../driver/home";
 import {
   binaryPath,
@@ -59,9 +60,17 @@ async function hostCaughtUp(session: NimbrelSession): Promise<void> {
   await waitUntil(async () => (await inPage<number>(session, "async () => window.__moves")) > 0 || undefined, "the pointer to reach the page");
 }
 
+// The host takes the moves and resizes of a window's first moments for the window manager's
+// placement (at most 3 s after it is mapped, and 300 ms of quiet): a user's own come after them.
+async function startSettled(): Promise<NimbrelSession> {
+  const session = await startNimbrel();
+  await delay(3400);
+  return session;
+}
+
 describe("the files kept for the user", () => {
   it("keeps the window's size and place across a restart", async () => {
-    const first = await startNimbrel();
+    const first = await startSettled();
     const id = await windowId(first);
     const initial = await savedWindowState(first);
     await xdotool(first, "windowsize", id, "900", "640");
@@ -93,7 +102,7 @@ describe("the files kept for the user", () => {
   });
 
   it("brings a window closed while maximized back maximized, over its last normal place and size", async () => {
-    const first = await startNimbrel();
+    const first = await startSettled();
     const id = await windowId(first);
     await xdotool(first, "windowsize", id, "900", "640");
     await xdotool(first, "windowmove", id, "150", "60");
