@@ -98,6 +98,9 @@ describe("highlight model", () => {
     ["a start inside a highlight swallows it", "a ==bc de== fg hi", "c de", "fg", "a ==bc de fg== hi"],
     ["an end inside a highlight swallows it", "ab ==cd== ef", "ab", "c", "==ab cd== ef"],
     ["two highlights merge into one", "==a== b ==c==", "a", "c", "==a b c=="],
+    ["list items, their markers outside", "- one\n- two\n  - three", "one", "three", "- ==one==\n- ==two==\n  - ==three=="],
+    ["a heading and a quote, their marks outside", "# Title\n> said", "# Title", "said", "# ==Title==\n> ==said=="],
+    ["a note definition between lines, left as it is", "a\n[^1]: n\nb", "a", "b", "==a==\n[^1]: n\n==b=="],
   ])("add a highlight over %s", (_name, body, from, to, expected) => {
     const [start, end] = select(body, from, to);
     const edit = addHighlight(body, start, end);

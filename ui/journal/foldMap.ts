@@ -196,6 +196,14 @@ function linePrefixEnd(source: string, start: number, closers: Closers): number 
   return c;
 }
 
+/**
+ * Where the block marks (quote marks, heading marks, list marker) of the line that starts at
+ * `start` end, as the fold reads them; -1 when the line is a note definition.
+ */
+export function lineMarksEnd(source: string, start: number): number {
+  return linePrefixEnd(source, start, closersOf(source));
+}
+
 // Where the text of a bracketed construct "[text](target)" whose "[" stands at start closes, and
 // the offset just past its ")"; null when the brackets do not close that way. The searches may run
 // across line ends.
