@@ -1,13 +1,13 @@
 // Highlights made with the pointer in the real engine over an entry whose lines are separated by
 // single line breaks (shown as <br>) and that holds a nested list: a whole first line dragged to
 // its end, a selection across a break and one across a nested item each offer "Highlight", and
-// the pill writes the marks into the entry's file.
+// the pill writes the marks into the entry's file; once with the desktop's own pointer too.
 import { mkdir, mkdtemp, readFile, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Key, Origin } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { inPage, screenshot, startNimbrel, waitUntil, type NimbrelSession } from "../driver/nimbrel";
+import { inPage, screenshot, startNimbrel, waitUntil, windowGeometry, windowId, xdotool, type NimbrelSession } from "../driver/nimbrel";
 
 const CREATED = "2024-03-05T08:00:00.000Z";
 const FILENAME = "2024/2024-03-05_080000_lines.md";
@@ -155,5 +155,38 @@ describe("highlights across line breaks in the real engine", () => {
     await waitUntil(async () => (await count(".entry-view__content li mark")) === 2 || undefined, "both items highlighted");
     expect(await count(".entry-view__content li li")).toBe(1);
     await screenshot(session, "highlight-nested-item");
+  });
+
+  it("highlights a whole first line dragged with the desktop's pointer", async () => {
+    const id = await windowId(session);
+    // The pointer away from the top hides the reading bar, and the menu bar with it; the page
+    // then fills the window, and a point on it is the same point of the window.
+    await xdotool(session, "mousemove", "--window", id, "500", "400");
+    await waitUntil(async () => (await count(".entry-view__topbar--hidden")) === 1 || undefined, "the reading bar to hide");
+    const { height } = await windowGeometry(session);
+    await waitUntil(async () => (await inPage<number>(session, "async () => window.innerHeight")) === height || undefined, "the page to fill the window");
+    const pointerTo = (point: Point) => xdotool(session, "mousemove", "--window", id, String(point.x), String(point.y));
+    const from = await edgeOf("First line of the day", "start");
+    const to = await edgeOf("First line of the day", "end", 40);
+    await pointerTo(from);
+    await xdotool(session, "mousedown", "1");
+    for (let step = 1; step <= 8; step++) await pointerTo({ x: Math.round(from.x + ((to.x - from.x) * step) / 8), y: from.y });
+    await xdotool(session, "mouseup", "1");
+    expect(await selectedText()).toBe("First line of the day");
+    expect(await pillText()).toBe("Highlight");
+    const pill = await inPage<Point>(
+      session,
+      `async () => {
+        const box = document.querySelector(".entry-view__highlight-pill").getBoundingClientRect();
+        return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
+      }`,
+    );
+    await pointerTo(pill);
+    await xdotool(session, "click", "1");
+    const expected = BODY.replace("First line of the day", "==First line of the day==").replace(
+      "- a list item\n  - a nested item here",
+      "- ==a list item==\n  - ==a nested item here==",
+    );
+    await waitUntil(async () => (await bodyOnDisk()) === expected || undefined, "the file to hold the first line's highlight");
   });
 });
