@@ -20,6 +20,9 @@ describe("foldMarkdown", () => {
     ["a link may run across a line end", "[two\nlines](u) end", "two lines end"],
     ["a hash mid-line is text", "C# is fun", "C# is fun"],
     ["a hashtag at a line start is text", "#tag\n# Title", "#tag Title"],
+    ["nested list items lose their markers as top-level ones do", "- a\n  - foo bar\n\t* b\n    1. c\n  + d", "a foo bar b c d"],
+    ["a quote and a heading inside a list item lose their marks", "- a\n  > b\n  ## c\n> - d\n>   - e", "a b c d e"],
+    ["indentation that leads to no mark is a gap", "a\n  -b\n   #c\n  2.d", "a -b #c 2.d"],
   ])("%s", (_name, source, folded) => {
     expect(foldedText(source)).toBe(folded);
   });
@@ -95,6 +98,9 @@ describe("highlight model", () => {
     ["a start inside a highlight swallows it", "a ==bc de== fg hi", "c de", "fg", "a ==bc de fg== hi"],
     ["an end inside a highlight swallows it", "ab ==cd== ef", "ab", "c", "==ab cd== ef"],
     ["two highlights merge into one", "==a== b ==c==", "a", "c", "==a b c=="],
+    ["list items, their markers outside", "- one\n- two\n  - three", "one", "three", "- ==one==\n- ==two==\n  - ==three=="],
+    ["a heading and a quote, their marks outside", "# Title\n> said", "# Title", "said", "# ==Title==\n> ==said=="],
+    ["a note definition between lines, left as it is", "a\n[^1]: n\nb", "a", "b", "==a==\n[^1]: n\n==b=="],
   ])("add a highlight over %s", (_name, body, from, to, expected) => {
     const [start, end] = select(body, from, to);
     const edit = addHighlight(body, start, end);
@@ -302,5 +308,68 @@ describe("selection anchoring over a highlight", () => {
     const edit = removeHighlightsTouching(two, 2, 16)!;
     expect(edit.body).toBe("one and two end");
     expect(edit.body.slice(0, edit.caret)).toBe("one and two");
+  });
+});
+
+describe("selection anchoring across line breaks and blocks", () => {
+  afterEach(() => {
+    document.body.innerHTML = "";
+  });
+
+  // Pages as the reading view renders their bodies: a single line feed becomes a <br> with no
+  // text of its own, a nested list item a block inside its parent's, and a renderer may or may
+  // not put a line feed between blocks.
+  const LINES = "line one\nline two\nline three";
+  const LINES_PAGE = "<p>line one<br>line two<br>line three</p>";
+  const NESTED = "- a\n  - foo bar\n- c";
+  const NESTED_PAGE = "<ul>\n<li>a<ul>\n<li>foo bar</li>\n</ul>\n</li>\n<li>c</li>\n</ul>\n";
+  const NESTED_BARE = "<ul><li>a<ul><li>foo bar</li></ul></li><li>c</li></ul>";
+
+  // A point is "<text>|" (right after that text) or "|<text>" (right before it) in the first text
+  // node holding it, or "<n>" for the n-th child of the element holding the line breaks, the way
+  // an engine reports a selection's end after a <br>.
+  function span(body: string, html: string, from: string, to: string): string | null {
+    document.body.innerHTML = `<div>${html}</div>`;
+    const root = document.body.firstElementChild!;
+    const texts: Text[] = [];
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) texts.push(node as Text);
+    const point = (marker: string): [Node, number] => {
+      if (/^\d+$/.test(marker)) return [root.querySelector("br")!.parentNode!, Number(marker)];
+      const before = marker.startsWith("|");
+      const word = marker.replace("|", "");
+      for (const text of texts) {
+        const at = text.data.indexOf(word);
+        if (at >= 0) return [text, before ? at : at + word.length];
+      }
+      throw new Error(marker);
+    };
+    const range = document.createRange();
+    range.setStart(...point(from));
+    range.setEnd(...point(to));
+    const contexts = contextOfRange(root, range);
+    const found = contexts && locateRange(body, contexts);
+    return found && body.slice(found.a, found.b);
+  }
+
+  it.each([
+    ["a whole first line ending at its break", LINES, LINES_PAGE, "|line one", "line one|", "line one"],
+    ["a whole first line taken with its break", LINES, LINES_PAGE, "|line one", "2", "line one"],
+    ["a whole first line ending at the next line's start", LINES, LINES_PAGE, "|line one", "|line two", "line one"],
+    ["a selection starting at a break", LINES, LINES_PAGE, "1", "line two|", "line two"],
+    ["a selection across a break", LINES, LINES_PAGE, "|one", "line t|", "one\nline t"],
+    ["a whole middle line", LINES, LINES_PAGE, "2", "line two|", "line two"],
+    ["a whole last line", LINES, LINES_PAGE, "|line three", "line three|", "line three"],
+    ["every line", LINES, LINES_PAGE, "|line one", "line three|", LINES],
+    ["short lines", "ab\ncd\nef", "<p>ab<br>cd<br>ef</p>", "|cd", "cd|", "cd"],
+    ["a highlighted line ending at its break", "==line one==\nline two", "<p><mark>line one</mark><br>line two</p>", "|line one", "line one|", "line one"],
+    ["across a nested list item", NESTED, NESTED_PAGE, "|a", "bar|", "a\n  - foo bar"],
+    ["out of a nested list item", NESTED, NESTED_PAGE, "|bar", "c|", "bar\n- c"],
+    ["across nested items with no line feeds between the blocks", NESTED, NESTED_BARE, "|a", "c|", NESTED.slice(2)],
+    ["a nested item after a paragraph", "a\n  - foo bar", "<p>a</p>\n<ul>\n<li>foo bar</li>\n</ul>", "|a", "foo|", "a\n  - foo"],
+    ["paragraphs with no line feed between", "one\n\ntwo", "<p>one</p><p>two</p>", "|one", "two|", "one\n\ntwo"],
+    ["a quote inside a list item", "- a\n  > said so", "<ul><li>a<blockquote><p>said so</p></blockquote></li></ul>", "|a", "said|", "a\n  > said"],
+  ])("%s is found in the source", (_name, body, html, from, to, expected) => {
+    expect(span(body, html, from, to)).toBe(expected);
   });
 });

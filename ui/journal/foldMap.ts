@@ -156,23 +156,35 @@ function closersOf(source: string): Closers {
   return { bracket: new NextIndex(source, "]"), paren: new NextIndex(source, ")"), horizon: -1 };
 }
 
+function skipBlanks(source: string, at: number): number {
+  while (source[at] === " " || source[at] === "\t") at++;
+  return at;
+}
+
 // The offset where a line's block prefix (quote marks, heading marks, list marker) ends, or -1
-// when the line is a note definition, which shows nothing at all in place.
+// when the line is a note definition, which shows nothing at all in place. The marks may stand
+// after blanks, as those of a nested list item or of a quote inside one do; blanks that lead to
+// no mark are left to the walk, which reads them as the gap they show.
 function linePrefixEnd(source: string, start: number, closers: Closers): number {
   let c = start;
-  while (source[c] === ">") {
-    c++;
+  let at = skipBlanks(source, c);
+  while (source[at] === ">") {
+    c = at + 1;
     if (source[c] === " ") c++;
+    at = skipBlanks(source, c);
   }
   let hashes = 0;
-  while (hashes < 6 && source[c + hashes] === "#") hashes++;
-  if (hashes > 0 && (source[c + hashes] === " " || source[c + hashes] === "\t")) c += hashes + 1;
-  if ((source[c] === "-" || source[c] === "*" || source[c] === "+") && source[c + 1] === " ") {
-    c += 2;
+  while (hashes < 6 && source[at + hashes] === "#") hashes++;
+  if (hashes > 0 && (source[at + hashes] === " " || source[at + hashes] === "\t")) {
+    c = at + hashes + 1;
+    at = skipBlanks(source, c);
+  }
+  if ((source[at] === "-" || source[at] === "*" || source[at] === "+") && source[at + 1] === " ") {
+    c = at + 2;
   } else {
-    let d = c;
+    let d = at;
     while (isDigit(source[d])) d++;
-    if (d > c && source[d] === "." && source[d + 1] === " ") c = d + 2;
+    if (d > at && source[d] === "." && source[d + 1] === " ") c = d + 2;
   }
   if (source.startsWith("[^", c)) {
     const close = closers.bracket.at(c + 2);
@@ -182,6 +194,14 @@ function linePrefixEnd(source: string, start: number, closers: Closers): number 
     }
   }
   return c;
+}
+
+/**
+ * Where the block marks (quote marks, heading marks, list marker) of the line that starts at
+ * `start` end, as the fold reads them; -1 when the line is a note definition.
+ */
+export function lineMarksEnd(source: string, start: number): number {
+  return linePrefixEnd(source, start, closersOf(source));
 }
 
 // Where the text of a bracketed construct "[text](target)" whose "[" stands at start closes, and

@@ -1,7 +1,7 @@
 // The highlights of an entry: "==" marks around a stretch of one line. Found, added, removed and
 // toggled in the Markdown source, with the folded text telling which words a highlight holds.
 import { markdownToPlain } from "./entryFormat";
-import { findFoldedRange, foldedText, type TextSpan } from "./foldMap";
+import { findFoldedRange, foldedText, lineMarksEnd, type TextSpan } from "./foldMap";
 
 export interface BodyEdit {
   body: string;
@@ -62,6 +62,13 @@ function clamp(value: number, low: number, high: number): number {
   return Math.min(Math.max(value, low), high);
 }
 
+// A piece of a line that starts the line keeps its block marks outside the highlight, so that a
+// list item, quote or heading stays one; a note definition stays as it is.
+function markLineFromStart(line: string): string {
+  const marksEnd = lineMarksEnd(line, 0);
+  return marksEnd < 0 ? line : line.slice(0, marksEnd) + markLine(line.slice(marksEnd));
+}
+
 function markLine(line: string): string {
   const lead = /^\s*/.exec(line)![0];
   // trimEnd removes exactly what \s matches; the pattern /\s+$/ retried every blank of a long run.
@@ -83,9 +90,13 @@ export function addHighlight(body: string, start: number, end: number): BodyEdit
   const selected = body.slice(from, to);
   if (foldedText(selected) === "") return null;
   // Highlights never span a line break, so each line of the selection is marked on its own.
+  const startsLine = from === 0 || body[from - 1] === "\n";
   const marked = selected
     .split(/(\n+)/)
-    .map((segment, index) => (index % 2 === 1 ? segment : markLine(segment)))
+    .map((segment, index) => {
+      if (index % 2 === 1) return segment;
+      return index > 0 || startsLine ? markLineFromStart(segment) : markLine(segment);
+    })
     .join("");
   if (marked === selected) return null;
   return { body: body.slice(0, from) + marked + body.slice(to), caret: from + marked.length };

@@ -81,9 +81,22 @@ export function contextOfRange(
   return start && end ? { start, end } : null;
 }
 
-function isExcludedText(root: Element, textNode: Node, excluded: string): boolean {
-  const match = textNode.parentElement?.closest(excluded);
+function isExcluded(root: Element, element: Element | null, excluded: string): boolean {
+  const match = element?.closest(excluded);
   return !!match && isInside(root, match);
+}
+
+// Elements the page lays out as blocks of their own. Where the source has a line feed the page may
+// show a line break (<br>) or a new block with no text between, so both read as a gap, as the
+// source's line feed does in the fold.
+const BLOCK_ELEMENTS =
+  "address, article, aside, blockquote, dd, details, div, dl, dt, figcaption, figure, footer, " +
+  "h1, h2, h3, h4, h5, h6, header, hr, li, main, nav, ol, p, pre, section, summary, table, " +
+  "tbody, td, tfoot, th, thead, tr, ul";
+
+function blockOf(root: Element, textNode: Node): Element {
+  const block = textNode.parentElement?.closest(BLOCK_ELEMENTS);
+  return block && isInside(root, block) ? block : root;
 }
 
 export function foldedContextAt(
@@ -94,14 +107,26 @@ export function foldedContextAt(
 ): TextContext | null {
   const raw = textOffsetIn(root, node, offset);
   if (raw === null) return null;
-  const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
   const folded: string[] = [];
   let count = 0;
   let index: number | null = null;
   let pendingSpace = false;
-  for (let text = walker.nextNode(); text; text = walker.nextNode()) {
-    const data = text.nodeValue ?? "";
-    const skipped = isExcludedText(root, text, excluded);
+  let lastBlock: Element | null = null;
+  for (let current = walker.nextNode(); current; current = walker.nextNode()) {
+    if (current.nodeType === Node.ELEMENT_NODE) {
+      if ((current as Element).tagName === "BR" && folded.length > 0 && !isExcluded(root, current as Element, excluded)) {
+        pendingSpace = true;
+      }
+      continue;
+    }
+    const data = current.nodeValue ?? "";
+    const skipped = isExcluded(root, current.parentElement, excluded);
+    if (!skipped && data !== "") {
+      const block = blockOf(root, current);
+      if (lastBlock && block !== lastBlock && folded.length > 0) pendingSpace = true;
+      lastBlock = block;
+    }
     for (const ch of data.split("")) {
       if (count === raw && index === null && !skipped) index = folded.length;
       count++;

@@ -60,30 +60,40 @@ function formAcross(text: ReplayBuffer, open: string, close: string, at: number)
   return closed >= at ? [opened, closed] : null;
 }
 
+function skipBlanks(text: ReplayBuffer, at: number): number {
+  while (text.codeAt(at) === SPACE || text.codeAt(at) === TAB) at++;
+  return at;
+}
+
 /**
  * Where the prefix of the line that starts at `start` ends (its quote marks, heading marks and list
- * marker, read as the fold reads them, a note definition's "[^" aside), and the furthest offset
- * that reading it looks at.
+ * marker, each of which may stand after blanks, read as the fold reads them, a note definition's
+ * "[^" aside), and the furthest offset that reading it looks at.
  */
 export function linePrefix(text: ReplayBuffer, start: number): { end: number; reach: number } {
   let c = start;
-  while (text.codeAt(c) === GREATER_THAN) {
-    c++;
+  let at = skipBlanks(text, c);
+  while (text.codeAt(at) === GREATER_THAN) {
+    c = at + 1;
     if (text.codeAt(c) === SPACE) c++;
+    at = skipBlanks(text, c);
   }
-  const afterQuotes = c;
+  const afterQuotes = at;
   let hashes = 0;
-  while (hashes < 6 && text.codeAt(c + hashes) === HASH) hashes++;
-  if (hashes > 0 && (text.codeAt(c + hashes) === SPACE || text.codeAt(c + hashes) === TAB)) c += hashes + 1;
-  let d = c;
-  const mark = text.codeAt(c);
-  if ((mark === DASH || mark === STAR || mark === PLUS) && text.codeAt(c + 1) === SPACE) {
-    c += 2;
+  while (hashes < 6 && text.codeAt(at + hashes) === HASH) hashes++;
+  if (hashes > 0 && (text.codeAt(at + hashes) === SPACE || text.codeAt(at + hashes) === TAB)) {
+    c = at + hashes + 1;
+    at = skipBlanks(text, c);
+  }
+  let d = at;
+  const mark = text.codeAt(at);
+  if ((mark === DASH || mark === STAR || mark === PLUS) && text.codeAt(at + 1) === SPACE) {
+    c = at + 2;
   } else {
     while (isDigit(text.codeAt(d))) d++;
-    if (d > c && text.codeAt(d) === DOT && text.codeAt(d + 1) === SPACE) c = d + 2;
+    if (d > at && text.codeAt(d) === DOT && text.codeAt(d + 1) === SPACE) c = d + 2;
   }
-  return { end: c, reach: Math.max(afterQuotes + 7, c + 3, d + 3) };
+  return { end: c, reach: Math.max(afterQuotes + 7, at + 3, c + 3, d + 3) };
 }
 
 // The start of a note definition line that the fold skips across p, or -1: one with a "[^" where

@@ -168,6 +168,7 @@ describe("firstOpContaining over random editing", () => {
       ["a", "b", " ", "\n", ".", "a.", "q ", "[x a.", "]", "(", ")", "[^", ":", "!", "12345", ". ", "h", "https://", "\\"],
       ended,
     ],
+    ["with indented list and quote marks", ["a", "b", " ", "  ", "\t", "\n", "\n  ", "- ", "* ", "1. ", "> ", "# ", "-", "[^", "]:"], common],
   ])("finds what a search of the whole text finds, %s", (_name, pieces, sentences) => {
     const random = generator(pieces.length);
     for (let round = 0; round < 400; round++) {
@@ -236,6 +237,7 @@ describe("firstOpContaining where a change reads back far", () => {
     ["in a note definition holding a bracket", "baz qux.", `[^a]: foo [bar ${"w ".repeat(40)}baz  qux`],
     ["in a note definition after a list marker", "a]: b c.", `w w w\n- [^a]: b${" ".repeat(24)}c`],
     ["inside a line's run of quote marks", "\\> b.", `w w w\n${"> ".repeat(20)}b`],
+    ["inside a nested list item's indentation", "\\- b c.", `w w w\n${" ".repeat(40)}- b c. xx`],
   ])("finds no sentence that stands only in a piece of the text read alone: %s", (_name, sentence, initialText) => {
     expect(firstOpContaining(session(initialText, [at(initialText.length, ".")]), sentence)).toBe(-1);
   });
