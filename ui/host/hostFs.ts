@@ -1,6 +1,6 @@
 // The host's file-system commands as typed calls. Paths are absolute; every failure rejects with
 // the host's error text.
-import { invoke, invokeBytes, invokeWithBytes } from "./bridge";
+import { invoke, invokeBytes, invokeSettled, invokeWithBytes } from "./bridge";
 
 export interface HostDirEntry {
   name: string;
@@ -51,6 +51,15 @@ export async function rename(oldPath: string, newPath: string): Promise<void> {
 
 export async function remove(path: string, recursive: boolean): Promise<void> {
   await invoke("plugin:fs|remove", { path, options: { recursive } });
+}
+
+/**
+ * Removes what is at `path` in one request; nothing there already counts as removed. Any other
+ * failure rejects with the host's text.
+ */
+export async function removeIfPresent(path: string, recursive: boolean): Promise<void> {
+  const outcome = await invokeSettled("plugin:fs|remove", { path, options: { recursive } });
+  if (!outcome.ok && outcome.error.kind !== "not_found") throw outcome.error.message;
 }
 
 export function stat(path: string): Promise<HostFileInfo> {
