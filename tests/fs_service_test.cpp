@@ -172,9 +172,9 @@ TEST(FileServiceScope, RefusesParentSegmentsAndUsesThePathItChecked) {
     EXPECT_EQ(plain.value().data, "inside");
 }
 
-// Each write reaches the disk before it is answered, and each rename's folder after the rename,
-// so a temporary file renamed over its target can never name content the disk does not hold. The
-// flushes are recorded with what stood on the disk at that moment.
+// A renamed file reaches the disk before the rename, and its folder after it, so a temporary file
+// renamed over its target can never name content the disk does not hold. The flushes are recorded
+// with what stood on the disk at that moment.
 TEST(FileServiceFlush, FlushesTheWriteBeforeTheRenameAndTheFolderAfterIt) {
     test::TemporaryFolder folder;
     const auto root = folder / "root";
@@ -210,13 +210,15 @@ TEST(FileServiceFlush, FlushesTheWriteBeforeTheRenameAndTheFolderAfterIt) {
     EXPECT_EQ(flushes[1].content, "new text");
     EXPECT_TRUE(flushes[1].target_exists);
 
-    // A flush the disk refuses fails the write with the system's reason and kind, so the
-    // interface never renames a file it cannot be sure of.
+    // A flush the disk refuses fails the rename with the system's reason and kind, and the target
+    // keeps the content that is sure to be on the disk.
+    ASSERT_TRUE(run("plugin:fs|write_file", {{"path", temporary}}, "unsure").ok());
     failure = EIO;
-    const auto refused = run("plugin:fs|write_file", {{"path", temporary}}, "lost");
+    const auto refused = run("plugin:fs|rename", {{"oldPath", temporary}, {"newPath", target}});
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().message, "failed to write file " + temporary + ": Input/output error");
+    EXPECT_EQ(refused.error().message, "failed to rename " + temporary + " to " + target + ": Input/output error");
     EXPECT_EQ(refused.error().kind, shell::ErrorKind::io);
+    EXPECT_EQ(test::read_file(target), "new text");
 }
 
 std::string case_name(const testing::TestParamInfo<TableCase>& info) {

@@ -208,10 +208,6 @@ Result<CommandAnswer> FileSystemService::write_file(const CommandRequest& reques
     if (!descriptor) return failure("failed to write file", file, descriptor.error());
     if (auto written = write_all(descriptor.value().get(), request.bytes); !written)
         return failure("failed to write file", file, written.error());
-    // On the disk before the answer, so that a rename the interface makes next can never reach the
-    // disk ahead of the content it names.
-    if (const int code = flush_(descriptor.value().get(), file); code != 0)
-        return failure("failed to write file", file, code);
     if (const int code = descriptor.value().close(); code != 0) return failure("failed to write file", file, code);
     return CommandAnswer::null();
 }
@@ -226,6 +222,11 @@ Result<CommandAnswer> FileSystemService::rename(const CommandRequest& request) c
             "failed to rename " + old_path.value() + " to " + new_path.value() + ": " + system_error_text(code),
             system_error_kind(code));
     };
+    // The content first: were the new name on the disk before it, a power cut could leave the
+    // target empty or torn. A path that cannot be opened is left for the rename to report.
+    if (const FileDescriptor moved(::open(old_path.value().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        moved.is_open())
+        if (const int code = flush_(moved.get(), old_path.value()); code != 0) return failed(code);
     if (::rename(old_path.value().c_str(), new_path.value().c_str()) != 0) return failed(errno);
     // The new name is lasting only once its folder is on the disk; a folder left by the old name
     // is flushed too, so that the file is found under one of its names after a power cut.

@@ -21,9 +21,9 @@ using FlushToDisk = std::function<int(int descriptor, const std::string& path)>;
 // fsync, where the file system can flush at all.
 int flush_to_disk(int descriptor, const std::string& path);
 
-// Every write is flushed before it is answered, every rename's folder after the rename: the
-// interface writes a temporary sibling and renames it over the target, and without both flushes a
-// power cut may leave the new name over content that never reached the disk.
+// A renamed file is flushed before the rename and its folder after it: the interface writes a
+// temporary sibling (in pieces when it is large) and renames it over the target, and without both
+// flushes a power cut may leave the new name over content that never reached the disk.
 class FileSystemService {
 public:
     explicit FileSystemService(Scope scope, FlushToDisk flush = flush_to_disk)

@@ -37,12 +37,29 @@ export function readTextFile(path: string): Promise<Uint8Array> {
   return invokeBytes("plugin:fs|read_text_file", { path });
 }
 
+// A request's body passes to the host whole before any request sent after it, so a large write
+// goes in pieces, one after the other: a small command then waits for one piece at most.
+export const WRITE_PIECE_BYTES = 256 * 1024;
+
+async function writeInPieces(command: string, path: string, bytes: Uint8Array): Promise<void> {
+  if (bytes.length <= WRITE_PIECE_BYTES) {
+    await invokeWithBytes(command, { path }, bytes);
+    return;
+  }
+  for (let offset = 0; offset < bytes.length; offset += WRITE_PIECE_BYTES) {
+    const piece = bytes.subarray(offset, offset + WRITE_PIECE_BYTES);
+    await invokeWithBytes(command, offset === 0 ? { path } : { path, options: { append: true } }, piece);
+  }
+}
+
+// The file is whole once the promise resolves; a large one grows piece by piece until then, which
+// is why writes go to a temporary sibling first (storage.ts).
 export async function writeFile(path: string, bytes: Uint8Array): Promise<void> {
-  await invokeWithBytes("plugin:fs|write_file", { path }, bytes);
+  await writeInPieces("plugin:fs|write_file", path, bytes);
 }
 
 export async function writeTextFile(path: string, bytes: Uint8Array): Promise<void> {
-  await invokeWithBytes("plugin:fs|write_text_file", { path }, bytes);
+  await writeInPieces("plugin:fs|write_text_file", path, bytes);
 }
 
 export async function rename(oldPath: string, newPath: string): Promise<void> {

@@ -104,7 +104,10 @@ async function readBytes(path: string): Promise<BridgeAnswer> {
 async function writeBytes(request: BridgeRequest, args: CommandArgs): Promise<BridgeAnswer> {
   const path = absolutePath(args, "path");
   const bytes = request.bytes ?? new Uint8Array();
-  await attempt(`write file ${path}`, () => fs.writeFile(path, bytes));
+  const options = args.optional<Record<string, unknown>>("options", "object");
+  const append = options?.append;
+  if (append !== undefined && append !== null && typeof append !== "boolean") args.invalid("options", "boolean", append);
+  await attempt(`write file ${path}`, () => fs.writeFile(path, bytes, { flag: append ? "a" : "w" }));
   return json(null);
 }
 
