@@ -4,13 +4,14 @@
 // `bench/run.sh at-scale`; it prints one row and asserts nothing.
 import { inPage, startNimbrel } from "../../ui/driver/nimbrel";
 
-const ROUNDS = Number(process.env.NIMBREL_BENCH_ROUNDS ?? 5);
+const ROUNDS = Number(process.env.NIMBREL_BENCH_ROUNDS ?? 9);
 const LARGE_BYTES = 100 * 1024 * 1024;
 // How long after the large request starts the small one is sent: long enough for the large one
 // to be under way, well short of its end.
 const SMALL_AFTER_MS = 50;
-// Small commands in a run, each sent when the one before is answered; a run ends well before the
-// large request does.
+// Alone, small commands are timed in runs of this many, each sent when the one before is answered,
+// since the page's clock ticks in whole milliseconds. While the large request is in flight only the
+// first one counts: once it has been held, the ones after it would not be.
 const BATCH = 10;
 
 interface Timings {
@@ -22,11 +23,10 @@ interface Timings {
 // Runs in the page, through the interface's own host layer.
 const MEASURE = `async (load, folder, rounds, largeBytes, smallAfter, batch) => {
   const hostFs = await load("host/hostFs.ts");
-  // The page's clock ticks in whole milliseconds, so small commands are timed in runs.
-  const small = async () => {
+  const small = async (count) => {
     const start = performance.now();
-    for (let i = 0; i < batch; i++) await hostFs.exists(folder);
-    return (performance.now() - start) / batch;
+    for (let i = 0; i < count; i++) await hostFs.exists(folder);
+    return (performance.now() - start) / count;
   };
   const data = new Uint8Array(largeBytes);
   for (let offset = 0; offset < largeBytes; offset += 65536) crypto.getRandomValues(data.subarray(offset, offset + 65536));
@@ -34,11 +34,11 @@ const MEASURE = `async (load, folder, rounds, largeBytes, smallAfter, batch) => 
   const during = [];
   const large = [];
   for (let round = 0; round < rounds; round++) {
-    for (let i = 0; i < 3; i++) alone.push(await small());
+    for (let i = 0; i < 3; i++) alone.push(await small(batch));
     const start = performance.now();
     const sent = hostFs.writeFile(folder + "/large.bin", data).then(() => performance.now() - start);
     await new Promise((resolve) => setTimeout(resolve, smallAfter));
-    during.push(await small());
+    during.push(await small(1));
     large.push(await sent);
   }
   return { alone, during, large };
@@ -59,7 +59,7 @@ async function main(): Promise<void> {
   const alone = median(timings.alone);
   console.log(
     `A small command while a 100 MB request is in flight: ${ms(during)} (the 100 MB request ${ms(median(timings.large))}), ` +
-      `alone ${ms(alone)}, per command over runs of ${BATCH}, median of ${ROUNDS}, ratio ${(during / alone).toFixed(2)}x`,
+      `alone ${ms(alone)} (per command over runs of ${BATCH}), median of ${ROUNDS}, ratio ${(during / alone).toFixed(2)}x`,
   );
 }
 
