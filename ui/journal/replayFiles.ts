@@ -67,7 +67,7 @@ export async function writeReplayFile(
  */
 export async function deleteReplays(root: DirHandle, meta: EntryFileRef): Promise<void> {
   const { year, base } = entryLocation(meta.filename);
-  await deleteDir(await openDir(root, ENTRIES_DIR, year, base), REPLAYS_DIR);
+  await deleteDir(await ensureDir(root, ENTRIES_DIR, year, base), REPLAYS_DIR);
 }
 
 export function replayFileName(startedAt: string): string {
