@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the automation build of the program and runs the benchmarks in it under Xvfb, printing
-# figures: `bridge` (the round trip of small commands, a 10 MB write_file and read_file), `editor`
+# figures: `bridge` (the round trip of small commands, an autosave, a 10 MB write_file and read_file), `editor`
 # (keystroke-to-paint latency in the WriteArea against a plain textarea, and rendering a
 # 5,000-word entry), `startup` (exec to the setup screen's first painted frame) and `memory` (PSS of
 # the process tree 5 s after start), both against a bare GTK + WebKitGTK window, `rebuild` (the

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "config/permission_table.h"
+#include "shell/core/fs_service.h"
 #include "support/base64.h"
 #include "support/fakes.h"
 #include "support/temporary_folder.h"
@@ -17,9 +18,20 @@ namespace {
 
 using nlohmann::json;
 
-json load_cases() {
+// One case of the table. Its name is the test's name, so a failure shows the case by its command.
+struct TableCase {
+    json value;
+    friend void PrintTo(const TableCase& table_case, std::ostream* out) {
+        *out << table_case.value["command"].get<std::string>();
+    }
+};
+
+std::vector<TableCase> load_cases() {
     std::ifstream in(NIMBREL_FS_CASES);
-    return json::parse(in)["cases"];
+    std::vector<TableCase> cases;
+    auto table = json::parse(in);
+    for (auto& value : table["cases"]) cases.push_back({std::move(value)});
+    return cases;
 }
 
 json with_root(const json& value, const std::string& root) {
@@ -45,7 +57,8 @@ void run_setup_step(const json& step) {
     } else if (op == "file") {
         std::ofstream out(path, std::ios::binary);
         ASSERT_TRUE(out) << path;
-        out << (step.contains("text") ? step["text"].get<std::string>() : test::base64_decode(step["base64"].get<std::string>()));
+        out << (step.contains("text") ? step["text"].get<std::string>()
+                                      : test::base64_decode(step["base64"].get<std::string>()));
     } else if (op == "mtime") {
         const auto ms = step["ms"].get<std::int64_t>();
         const timespec times[2] = {{ms / 1000, (ms % 1000) * 1'000'000}, {ms / 1000, (ms % 1000) * 1'000'000}};
@@ -77,13 +90,14 @@ void check_after(const json& check) {
     }
 }
 
-class FileServiceCase : public testing::TestWithParam<json> {};
+class FileService : public testing::TestWithParam<TableCase> {};
 
-TEST_P(FileServiceCase, AnswersAsTheTableSays) {
+// Answers as the table says.
+TEST_P(FileService, Case) {
     test::TemporaryFolder folder;
     const auto root = folder / "root";
     std::filesystem::create_directory(root);
-    const auto entry = with_root(GetParam(), root);
+    const auto entry = with_root(GetParam().value, root);
     for (const auto& step : entry["setup"]) ASSERT_NO_FATAL_FAILURE(run_setup_step(step));
 
     shell::AppContext context;
@@ -99,6 +113,7 @@ TEST_P(FileServiceCase, AnswersAsTheTableSays) {
     if (expect.contains("error")) {
         ASSERT_FALSE(answer.ok());
         EXPECT_EQ(answer.error().message, expect["error"].get<std::string>());
+        EXPECT_EQ(shell::error_kind_name(answer.error().kind), expect["kind"].get<std::string>());
     } else {
         ASSERT_TRUE(answer.ok()) << answer.error().message;
         if (expect.contains("bytes")) {
@@ -109,7 +124,8 @@ TEST_P(FileServiceCase, AnswersAsTheTableSays) {
             EXPECT_EQ(answer.value().value, expect["json"]);
         } else {
             ASSERT_FALSE(answer.value().is_bytes);
-            for (const auto& [key, value] : expect["jsonMatch"].items()) EXPECT_EQ(answer.value().value[key], value) << key;
+            for (const auto& [key, value] : expect["jsonMatch"].items())
+                EXPECT_EQ(answer.value().value[key], value) << key;
         }
     }
     if (entry.contains("after"))
@@ -137,7 +153,8 @@ TEST(FileServiceScope, RefusesParentSegmentsAndUsesThePathItChecked) {
     ASSERT_TRUE(application.ok());
 
     const auto escape = root + "/link/../secret.txt";
-    for (const auto* command : {"plugin:fs|read_text_file", "plugin:fs|read_file", "plugin:fs|exists", "plugin:fs|stat"}) {
+    for (const auto* command :
+         {"plugin:fs|read_text_file", "plugin:fs|read_file", "plugin:fs|exists", "plugin:fs|stat"}) {
         const auto answer = test::call(*application.value(), command, {{"path", escape}});
         ASSERT_FALSE(answer.ok()) << command;
         EXPECT_EQ(answer.error().message, "path must not contain \"..\": " + escape) << command;
@@ -149,18 +166,68 @@ TEST(FileServiceScope, RefusesParentSegmentsAndUsesThePathItChecked) {
     // A path outside the scope is refused; "." segments and doubled separators only spell the
     // path they name.
     EXPECT_FALSE(test::call(*application.value(), "plugin:fs|exists", {{"path", folder / "outside/secret.txt"}}).ok());
-    const auto plain = test::call(*application.value(), "plugin:fs|read_text_file", {{"path", root + "//./secret.txt"}});
+    const auto plain =
+        test::call(*application.value(), "plugin:fs|read_text_file", {{"path", root + "//./secret.txt"}});
     ASSERT_TRUE(plain.ok()) << plain.error().message;
     EXPECT_EQ(plain.value().data, "inside");
 }
 
-std::string case_name(const testing::TestParamInfo<json>& info) {
-    auto name = info.param["name"].get<std::string>();
+// A renamed file reaches the disk before the rename, and its folder after it, so a temporary file
+// renamed over its target can never name content the disk does not hold. The flushes are recorded
+// with what stood on the disk at that moment.
+TEST(FileServiceFlush, FlushesTheWriteBeforeTheRenameAndTheFolderAfterIt) {
+    test::TemporaryFolder folder;
+    const auto root = folder / "root";
+    std::filesystem::create_directories(root + "/2024");
+    struct Flush {
+        std::string path;
+        std::string content;  // of the file flushed, or of the renamed target when a folder is
+        bool target_exists;
+    };
+    std::vector<Flush> flushes;
+    int failure = 0;
+    const auto target = root + "/2024/entry.md";
+    const auto temporary = target + ".nimbrel-tmp";
+    const shell::FileSystemService service(
+        shell::Scope{.allow = {{.path = root + "/**", .url = {}}}, .deny = {}}, [&](int, const std::string& path) {
+            const bool exists = std::filesystem::exists(target);
+            flushes.push_back({path, test::read_file(path == temporary ? temporary : target), exists});
+            return failure;
+        });
+    shell::CommandRegistry registry;
+    service.register_commands(registry);
+    const auto run = [&](const std::string& key, nlohmann::json args, std::string bytes = {}) {
+        return (*registry.find(key))({key, std::move(args), std::move(bytes), "main"});
+    };
+
+    ASSERT_TRUE(run("plugin:fs|write_text_file", {{"path", temporary}}, "new text").ok());
+    ASSERT_TRUE(run("plugin:fs|rename", {{"oldPath", temporary}, {"newPath", target}}).ok());
+    ASSERT_EQ(flushes.size(), 2U);
+    EXPECT_EQ(flushes[0].path, temporary);
+    EXPECT_EQ(flushes[0].content, "new text");
+    EXPECT_FALSE(flushes[0].target_exists);
+    EXPECT_EQ(flushes[1].path, root + "/2024");
+    EXPECT_EQ(flushes[1].content, "new text");
+    EXPECT_TRUE(flushes[1].target_exists);
+
+    // A flush the disk refuses fails the rename with the system's reason and kind, and the target
+    // keeps the content that is sure to be on the disk.
+    ASSERT_TRUE(run("plugin:fs|write_file", {{"path", temporary}}, "unsure").ok());
+    failure = EIO;
+    const auto refused = run("plugin:fs|rename", {{"oldPath", temporary}, {"newPath", target}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "failed to rename " + temporary + " to " + target + ": Input/output error");
+    EXPECT_EQ(refused.error().kind, shell::ErrorKind::io);
+    EXPECT_EQ(test::read_file(target), "new text");
+}
+
+std::string case_name(const testing::TestParamInfo<TableCase>& info) {
+    auto name = info.param.value["name"].get<std::string>();
     for (auto& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedTable, FileServiceCase, testing::ValuesIn(load_cases().get<std::vector<json>>()), case_name);
+INSTANTIATE_TEST_SUITE_P(Table, FileService, testing::ValuesIn(load_cases()), case_name);
 
 }  // namespace

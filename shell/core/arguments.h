@@ -10,8 +10,9 @@ namespace shell {
 
 namespace detail {
 inline Error invalid_args(std::string_view key, const CommandRequest& request, const nlohmann::json::exception& error) {
-    return make_error("invalid args `" + std::string(key) + "` for command `" + command_name(request.key) +
-                      "`: " + error.what());
+    return make_error(
+        "invalid args `" + std::string(key) + "` for command `" + command_name(request.key) + "`: " + error.what(),
+        ErrorKind::invalid);
 }
 }  // namespace detail
 
@@ -22,8 +23,9 @@ Result<std::optional<T>> optional_arg(const CommandRequest& request, std::string
     const auto found = request.args.find(key);
     if (found == request.args.end() || found->is_null()) return std::optional<T>{};
     if (auto problem = detail::integer_range_problem<T>(*found))
-        return make_error("invalid args `" + std::string(key) + "` for command `" + command_name(request.key) +
-                          "`: " + *problem);
+        return make_error(
+            "invalid args `" + std::string(key) + "` for command `" + command_name(request.key) + "`: " + *problem,
+            ErrorKind::invalid);
     try {
         return std::optional<T>(found->template get<T>());
     } catch (const nlohmann::json::exception& error) {
@@ -44,7 +46,8 @@ Result<std::optional<T>> optional_option(const CommandRequest& request, std::str
         if (found == object.end() || found->second.is_null()) return std::optional<T>{};
         if (auto problem = detail::integer_range_problem<T>(found->second))
             return make_error("invalid args `" + std::string(object_key) + "` for command `" +
-                              command_name(request.key) + "`: " + *problem);
+                                  command_name(request.key) + "`: " + *problem,
+                              ErrorKind::invalid);
         return std::optional<T>(found->second.template get<T>());
     } catch (const nlohmann::json::exception& error) {
         return detail::invalid_args(object_key, request, error);

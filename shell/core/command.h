@@ -84,14 +84,15 @@ Result<T> required_arg(const CommandRequest& request, std::string_view key) {
     const auto name = command_name(request.key);
     auto found = request.args.is_object() ? request.args.find(key) : request.args.end();
     if (!request.args.is_object() || found == request.args.end() || found->is_null())
-        return make_error("command " + name + " missing required key " + std::string(key));
+        return make_error("command " + name + " missing required key " + std::string(key), ErrorKind::invalid);
     if (auto problem = detail::integer_range_problem<T>(*found))
-        return make_error("invalid args `" + std::string(key) + "` for command `" + name + "`: " + *problem);
+        return make_error("invalid args `" + std::string(key) + "` for command `" + name + "`: " + *problem,
+                          ErrorKind::invalid);
     try {
         return found->template get<T>();
     } catch (const nlohmann::json::exception& error) {
-        return make_error("invalid args `" + std::string(key) + "` for command `" + name + "`: " +
-                          error.what());
+        return make_error("invalid args `" + std::string(key) + "` for command `" + name + "`: " + error.what(),
+                          ErrorKind::invalid);
     }
 }
 

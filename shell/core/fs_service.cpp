@@ -20,11 +20,11 @@ namespace shell {
 namespace {
 
 Error failure(std::string_view doing, const std::string& path, int code) {
-    return make_error(std::string(doing) + " " + path + ": " + system_error_text(code));
+    return make_error(std::string(doing) + " " + path + ": " + system_error_text(code), system_error_kind(code));
 }
 
 Error failure(std::string_view doing, const std::string& path, const Error& reason) {
-    return make_error(std::string(doing) + " " + path + ": " + reason.message);
+    return make_error(std::string(doing) + " " + path + ": " + reason.message, reason.kind);
 }
 
 // A path as an error text shows it: NUL bytes visible, and cut short where it would fill pages.
@@ -43,16 +43,19 @@ std::string shown(std::string_view path) {
 // NUL byte ends the name the system reads (so "x.md\0.png" would write "x.md"), and a path or
 // name over the system's limits fails only after everything on the way has walked it.
 Result<void> within_system_limits(std::string_view path) {
-    if (path.find('\0') != std::string_view::npos) return make_error("path must not contain a NUL byte: " + shown(path));
+    if (path.find('\0') != std::string_view::npos)
+        return make_error("path must not contain a NUL byte: " + shown(path), ErrorKind::invalid);
     if (path.size() >= PATH_MAX)
-        return make_error("path is longer than the system allows (" + std::to_string(PATH_MAX - 1) +
-                          " bytes): " + shown(path));
+        return make_error(
+            "path is longer than the system allows (" + std::to_string(PATH_MAX - 1) + " bytes): " + shown(path),
+            ErrorKind::invalid);
     for (std::size_t start = 0; start < path.size();) {
         auto end = path.find('/', start);
         if (end == std::string_view::npos) end = path.size();
         if (end - start > NAME_MAX)
             return make_error("a name in the path is longer than the system allows (" + std::to_string(NAME_MAX) +
-                              " bytes): " + shown(path));
+                                  " bytes): " + shown(path),
+                              ErrorKind::invalid);
         start = end + 1;
     }
     return {};
@@ -79,10 +82,16 @@ nlohmann::json directory_entry(const std::filesystem::directory_entry& entry) {
 }
 
 Result<CommandAnswer> streamed_access(const CommandRequest&) {
-    return make_error("streamed file access is not supported: use read_file and write_file");
+    return make_error("streamed file access is not supported: use read_file and write_file", ErrorKind::unsupported);
 }
 
 }  // namespace
+
+int flush_to_disk(int descriptor, const std::string&) {
+    if (::fsync(descriptor) == 0) return 0;
+    // A file system that cannot flush (some network and virtual ones) has nothing to wait for.
+    return errno == EINVAL ? 0 : errno;
+}
 
 void FileSystemService::register_commands(CommandRegistry& registry) const {
     const auto add = [&](std::string_view name, Result<CommandAnswer> (FileSystemService::*method)(const CommandRequest&) const) {
@@ -107,15 +116,16 @@ Result<std::string> FileSystemService::scoped_path(const CommandRequest& request
     if (!path) return path.error();
     SHELL_TRY(within_system_limits(path.value()));
     // A relative path would resolve against wherever the process happens to run.
-    if (!path.value().starts_with('/')) return make_error("path must be absolute: " + path.value());
+    if (!path.value().starts_with('/')) return make_error("path must be absolute: " + path.value(), ErrorKind::invalid);
     // ".." is refused outright: normalising it away lexically is wrong where the segment before it
     // is a symbolic link (the system resolves the link first), so the path checked and the path
     // opened would name different files, one possibly outside the scope.
     for (const auto& segment : std::filesystem::path(path.value()))
-        if (segment == "..") return make_error("path must not contain \"..\": " + path.value());
+        if (segment == "..") return make_error("path must not contain \"..\": " + path.value(), ErrorKind::invalid);
     // The path that was checked is the path that is used.
     auto normal = std::filesystem::path(path.value()).lexically_normal().string();
-    if (!scope_admits_path(scope_, normal)) return make_error("forbidden path: " + path.value());
+    if (!scope_admits_path(scope_, normal))
+        return make_error("forbidden path: " + path.value(), ErrorKind::permission_denied);
     return normal;
 }
 
@@ -131,7 +141,11 @@ Result<CommandAnswer> FileSystemService::exists(const CommandRequest& request) c
     auto path = scoped_path(request, "path");
     if (!path) return path.error();
     struct stat status {};
-    return CommandAnswer::json(::stat(path.value().c_str(), &status) == 0);
+    if (::stat(path.value().c_str(), &status) == 0) return CommandAnswer::json(true);
+    // Nothing there, or a plain file where a folder on the way should be: no such path. Any other
+    // failure (a folder that may not be searched, a loop of links) leaves the answer unknown.
+    if (errno == ENOENT || errno == ENOTDIR) return CommandAnswer::json(false);
+    return failure("failed to check for", path.value(), errno);
 }
 
 Result<CommandAnswer> FileSystemService::mkdir(const CommandRequest& request) const {
@@ -203,9 +217,31 @@ Result<CommandAnswer> FileSystemService::rename(const CommandRequest& request) c
     if (!old_path) return old_path.error();
     auto new_path = scoped_path(request, "newPath");
     if (!new_path) return new_path.error();
-    if (::rename(old_path.value().c_str(), new_path.value().c_str()) != 0)
-        return make_error("failed to rename " + old_path.value() + " to " + new_path.value() + ": " + system_error_text(errno));
+    const auto failed = [&](int code) {
+        return make_error(
+            "failed to rename " + old_path.value() + " to " + new_path.value() + ": " + system_error_text(code),
+            system_error_kind(code));
+    };
+    // The content first: were the new name on the disk before it, a power cut could leave the
+    // target empty or torn. A path that cannot be opened is left for the rename to report.
+    if (const FileDescriptor moved(::open(old_path.value().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        moved.is_open())
+        if (const int code = flush_(moved.get(), old_path.value()); code != 0) return failed(code);
+    if (::rename(old_path.value().c_str(), new_path.value().c_str()) != 0) return failed(errno);
+    // The new name is lasting only once its folder is on the disk; a folder left by the old name
+    // is flushed too, so that the file is found under one of its names after a power cut.
+    const auto new_folder = std::filesystem::path(new_path.value()).parent_path().string();
+    const auto old_folder = std::filesystem::path(old_path.value()).parent_path().string();
+    if (const int code = flush_folder(new_folder); code != 0) return failed(code);
+    if (old_folder != new_folder)
+        if (const int code = flush_folder(old_folder); code != 0) return failed(code);
     return CommandAnswer::null();
+}
+
+int FileSystemService::flush_folder(const std::string& folder) const {
+    const FileDescriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!descriptor.is_open()) return errno;
+    return flush_(descriptor.get(), folder);
 }
 
 Result<CommandAnswer> FileSystemService::remove(const CommandRequest& request) const {

@@ -40,7 +40,7 @@ Result<void> check_command(const PermissionTable& table, std::string_view key, s
     if (any_grant_matches(table.allowed, key, window_label, context) &&
         !any_grant_matches(table.denied, key, window_label, context))
         return {};
-    return make_error("Command " + std::string(key) + " not allowed by ACL");
+    return make_error("Command " + std::string(key) + " not allowed by ACL", ErrorKind::permission_denied);
 }
 
 bool scope_admits_path(const Scope& scope, std::string_view path) {

@@ -2,14 +2,50 @@
 // One result type for the shell and its services: errors are values, never exceptions.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
 namespace shell {
 
+// What went wrong, for callers that act on it (a file already gone is no refusal to remove it);
+// the message is what people read, and says the same with the details.
+enum class ErrorKind {
+    other,
+    not_found,
+    permission_denied,
+    exists,
+    not_a_directory,
+    is_a_directory,
+    not_empty,
+    invalid,
+    unsupported,
+    too_large,
+    io,
+};
+
 struct Error {
     std::string message;
+    ErrorKind kind{ErrorKind::other};
 };
+
+// The kind as the interface names it.
+constexpr std::string_view error_kind_name(ErrorKind kind) {
+    switch (kind) {
+        case ErrorKind::not_found: return "not_found";
+        case ErrorKind::permission_denied: return "permission_denied";
+        case ErrorKind::exists: return "exists";
+        case ErrorKind::not_a_directory: return "not_a_directory";
+        case ErrorKind::is_a_directory: return "is_a_directory";
+        case ErrorKind::not_empty: return "not_empty";
+        case ErrorKind::invalid: return "invalid";
+        case ErrorKind::unsupported: return "unsupported";
+        case ErrorKind::too_large: return "too_large";
+        case ErrorKind::io: return "io";
+        case ErrorKind::other: break;
+    }
+    return "other";
+}
 
 template <typename T>
 class [[nodiscard]] Result {
@@ -42,7 +78,9 @@ private:
     std::optional<Error> error_;
 };
 
-inline Error make_error(std::string message) { return Error{std::move(message)}; }
+inline Error make_error(std::string message, ErrorKind kind = ErrorKind::other) {
+    return Error{std::move(message), kind};
+}
 
 }  // namespace shell
 

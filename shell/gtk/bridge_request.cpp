@@ -74,11 +74,13 @@ Result<CommandRequest> parse_command_request(std::string_view uri, std::string_v
 }
 
 EncodedAnswer encode_answer(Result<CommandAnswer> answer) {
-    if (!answer) return {400, "text/plain; charset=utf-8", answer.error().message};
+    if (!answer)
+        return {400, "text/plain; charset=utf-8", answer.error().message,
+                std::string(error_kind_name(answer.error().kind))};
     auto& value = answer.value();
-    if (value.is_bytes) return {200, "application/octet-stream", std::move(value.data)};
+    if (value.is_bytes) return {200, "application/octet-stream", std::move(value.data), {}};
     // File names and stored values need not be valid UTF-8; a bad sequence must not abort the answer.
-    return {200, "application/json", value.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+    return {200, "application/json", value.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), {}};
 }
 
 }  // namespace shell::gtk

@@ -15,10 +15,15 @@ inline constexpr std::string_view kAssetOrigin = "nimbrel://localhost";
 Result<CommandRequest> parse_command_request(std::string_view uri, std::string_view content_type, std::string body,
                                              std::string window_label);
 
+// A failure's kind travels in this header beside its text, which stays the body as it was.
+inline constexpr std::string_view kErrorKindHeader = "Nimbrel-Error-Kind";
+
 struct EncodedAnswer {
     int status{200};
     std::string content_type;
     std::string body;
+    // A failure's kind (error_kind_name), empty on success.
+    std::string error_kind;
 };
 
 EncodedAnswer encode_answer(Result<CommandAnswer> answer);

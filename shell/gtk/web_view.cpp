@@ -46,6 +46,14 @@ void respond(WebKitURISchemeRequest* request, int status, const std::string& con
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+// A command's answer; a failure's kind goes in a header the page is allowed to read.
+void respond_with(WebKitURISchemeRequest* request, EncodedAnswer answer) {
+    Headers headers{{"Access-Control-Allow-Origin", std::string(kAssetOrigin)},
+                    {"Access-Control-Expose-Headers", std::string(kErrorKindHeader)}};
+    if (!answer.error_kind.empty()) headers.emplace_back(kErrorKindHeader, std::move(answer.error_kind));
+    respond(request, answer.status, answer.content_type, std::move(answer.body), headers);
+}
+
 // The body's size where the stream can tell it (the engine hands the body over in memory).
 std::optional<std::size_t> body_size(GInputStream* stream) {
     if (!G_IS_SEEKABLE(stream) || !g_seekable_can_seek(G_SEEKABLE(stream))) return std::nullopt;
@@ -278,21 +286,20 @@ void WebViewHost::read_and_parse(PendingCommand& command, std::optional<std::siz
 }
 
 void WebViewHost::dispatch(std::unique_ptr<PendingCommand> command) {
-    const Headers cors{{"Access-Control-Allow-Origin", std::string(kAssetOrigin)}};
     if (!command->parsed) {
-        respond(command->request.get(), 400, "text/plain; charset=utf-8", command->parsed.error().message, cors);
+        respond_with(command->request.get(), encode_answer(command->parsed.error()));
         return;
     }
     // The answer may come from a worker thread; the engine wants it on the main thread. Whoever
     // finishes first (the answer, or the loop ending) drops the request.
     auto request = std::make_shared<GObjectRef<WebKitURISchemeRequest>>(std::move(command->request));
     MainThreadCalls& calls = command->host->calls_;
-    command->host->app_.dispatch(std::move(command->parsed).value(), [request, &calls, cors](Result<CommandAnswer> answer) {
+    command->host->app_.dispatch(std::move(command->parsed).value(), [request, &calls](Result<CommandAnswer> answer) {
         auto encoded = std::make_shared<EncodedAnswer>(encode_answer(std::move(answer)));
-        auto finish = [request, encoded, cors] {
+        auto finish = [request, encoded] {
             const auto finishing = std::move(*request);
             if (!finishing) return;
-            respond(finishing.get(), encoded->status, encoded->content_type, std::move(encoded->body), cors);
+            respond_with(finishing.get(), std::move(*encoded));
         };
         if (calls.on_main_thread())
             finish();

@@ -1,6 +1,7 @@
 // The Timeline and the Entry view in the real engine over a journal of a few hundred entries: the
 // first page of cards, the next page on scrolling, an entry opened, edited where it was clicked and
 // saved, another deleted with its folder; and records whose file is missing or damaged.
+import { execFile } from "node:child_process";
 import { mkdir, mkdtemp, readFile, stat, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -210,5 +211,35 @@ describe("Timeline and Entry view", () => {
     await (await css(".entry-view__back")).click();
     await waitUntil(async () => (await count(".timeline-view")) === 1 || undefined, "back to the Timeline");
     if (before) expect(await readFile(join(journal, "entries", filename))).toEqual(before);
+  });
+
+  // A folder made immutable refuses its files' removal even to the system's administrator, so
+  // the host's refusal is real; where the flag cannot be set, there is nothing to try.
+  it("says so when the replays cannot be deleted, and keeps them", async (context) => {
+    const kept = records[4];
+    const replays = join(journal, "entries", kept.filename.replace(/\.md$/, ""), "replays");
+    const replay = join(replays, "2024-05-30T08-00-00.000+00-00.jsonl");
+    await mkdir(replays, { recursive: true });
+    await writeFile(replay, '{"type":"meta","t":0}\n');
+    const immutable = (flag: "+i" | "-i") =>
+      new Promise<boolean>((resolve) => execFile("chattr", [flag, replays], (error) => resolve(!error)));
+    if (!(await immutable("+i"))) context.skip();
+    try {
+      await inPage(session, `async () => document.querySelector(".timeline-view__list").scrollTop = 0`);
+      await openCard("Entry number 4");
+      await waitUntil(async () => (await count(".entry-view__content p")) > 0 || undefined, "the entry to open");
+      await (await css('button[aria-label="More actions"]')).click();
+      await (await session.driver.findElement({ xpath: `//button[@role="menuitem" and text()="Delete replays"]` })).click();
+      await (await css(".entry-view__delete-btn--danger")).click();
+      await waitUntil(async () => (await count(".entry-view__delete-failure")) === 1 || undefined, "the failure to show");
+      expect(await (await css(".entry-view__delete-failure")).getText()).toBe(
+        `Could not delete the replays: failed to remove ${replays}: Operation not permitted`,
+      );
+      expect(await readFile(replay, "utf8")).toBe('{"type":"meta","t":0}\n');
+      await (await session.driver.findElement({ xpath: `//button[contains(@class,"entry-view__delete-btn") and text()="Cancel"]` })).click();
+      await waitUntil(async () => (await count(".entry-view__delete-msg")) === 0 || undefined, "the question to close");
+    } finally {
+      await immutable("-i");
+    }
   });
 });

@@ -1,7 +1,8 @@
 // The interface's one road to the host: named commands with JSON arguments, answered with JSON or
 // raw bytes, plus events the host pushes into the page. The host's failures arrive as its own
 // error text, and callers get exactly that string as the rejection value (not an Error), because
-// the views show host messages as they stand.
+// the views show host messages as they stand. Beside the text each failure has a kind, for the
+// few callers that act on what went wrong (`invokeSettled`).
 //
 // The transport is swappable so that tests can run the real storage code against a Node
 // implementation of the host (see ./testing/nodeHost.ts).
@@ -15,7 +16,65 @@ export interface BridgeRequest {
 
 export type BridgeAnswer = { kind: "json"; value: unknown } | { kind: "bytes"; bytes: Uint8Array };
 
-// Resolves with the host's answer or rejects with the host's error text as a string.
+// What kind of failure the host reports, as its file service names them; "other" for anything it
+// does not name (and for failures that never reached it).
+export type HostErrorKind =
+  | "not_found"
+  | "permission_denied"
+  | "exists"
+  | "not_a_directory"
+  | "is_a_directory"
+  | "not_empty"
+  | "invalid"
+  | "unsupported"
+  | "too_large"
+  | "io"
+  | "other";
+
+const HOST_ERROR_KINDS: ReadonlySet<string> = new Set<HostErrorKind>([
+  "not_found",
+  "permission_denied",
+  "exists",
+  "not_a_directory",
+  "is_a_directory",
+  "not_empty",
+  "invalid",
+  "unsupported",
+  "too_large",
+  "io",
+  "other",
+]);
+
+export interface HostError {
+  message: string;
+  kind: HostErrorKind;
+}
+
+// A command's outcome with the failure's kind kept.
+export type HostOutcome<T> = { ok: true; value: T } | { ok: false; error: HostError };
+
+// The response header in which the host names a failure's kind.
+export const ERROR_KIND_HEADER = "Nimbrel-Error-Kind";
+
+export function hostError(message: string, kind: HostErrorKind): HostError {
+  return { message, kind };
+}
+
+function isHostError(value: unknown): value is HostError {
+  return (
+    typeof value === "object" &&
+    value !== null &&
+    typeof (value as HostError).message === "string" &&
+    HOST_ERROR_KINDS.has((value as HostError).kind)
+  );
+}
+
+function errorKind(text: string | null): HostErrorKind {
+  return text !== null && HOST_ERROR_KINDS.has(text) ? (text as HostErrorKind) : "other";
+}
+
+// Resolves with the host's answer or rejects with the host's failure: a `HostError`, or its text
+// alone as a string (kind "other").
 export type BridgeTransport = (request: BridgeRequest) => Promise<BridgeAnswer>;
 
 export interface BridgeEvent<T> {
@@ -53,7 +112,9 @@ export const fetchTransport: BridgeTransport = async ({ command, args, bytes }) 
   } catch (error) {
     throw `${command}: the host did not answer (${errorText(error)})`;
   }
-  if (!response.ok) throw await response.text();
+  if (!response.ok) {
+    throw hostError(await response.text(), errorKind(response.headers.get(ERROR_KIND_HEADER)));
+  }
   const type = response.headers.get("Content-Type") ?? "";
   if (type.startsWith("application/octet-stream")) {
     return { kind: "bytes", bytes: new Uint8Array(await response.arrayBuffer()) };
@@ -71,7 +132,8 @@ export function setBridgeTransport(next: BridgeTransport | null): BridgeTranspor
   return previous;
 }
 
-function errorText(error: unknown): string {
+// A failure as text: the host's own, an Error's message, or whatever else was thrown.
+export function errorText(error: unknown): string {
   if (typeof error === "string") return error;
   if (error instanceof Error) return error.message;
   return String(error);
@@ -81,13 +143,23 @@ async function send(request: BridgeRequest): Promise<BridgeAnswer> {
   try {
     return await transport(request);
   } catch (error) {
-    throw errorText(error);
+    throw isHostError(error) ? error.message : errorText(error);
   }
 }
 
 export async function invoke<T>(command: string, args?: unknown): Promise<T> {
   const answer = await send({ command, args });
   return (answer.kind === "json" ? answer.value : answer.bytes) as T;
+}
+
+// As `invoke`, but a failure is an answer with its kind rather than a rejection.
+export async function invokeSettled<T>(command: string, args?: unknown): Promise<HostOutcome<T>> {
+  try {
+    const answer = await transport({ command, args });
+    return { ok: true, value: (answer.kind === "json" ? answer.value : answer.bytes) as T };
+  } catch (error) {
+    return { ok: false, error: isHostError(error) ? error : hostError(errorText(error), "other") };
+  }
 }
 
 export async function invokeBytes(command: string, args?: unknown): Promise<Uint8Array> {

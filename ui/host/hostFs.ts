@@ -1,6 +1,6 @@
 // The host's file-system commands as typed calls. Paths are absolute; every failure rejects with
 // the host's error text.
-import { invoke, invokeBytes, invokeWithBytes } from "./bridge";
+import { invoke, invokeBytes, invokeSettled, invokeWithBytes } from "./bridge";
 
 export interface HostDirEntry {
   name: string;
@@ -37,12 +37,29 @@ export function readTextFile(path: string): Promise<Uint8Array> {
   return invokeBytes("plugin:fs|read_text_file", { path });
 }
 
+// A request's body passes to the host whole before any request sent after it, so a large write
+// goes in pieces, one after the other: a small command then waits for one piece at most.
+export const WRITE_PIECE_BYTES = 256 * 1024;
+
+async function writeInPieces(command: string, path: string, bytes: Uint8Array): Promise<void> {
+  if (bytes.length <= WRITE_PIECE_BYTES) {
+    await invokeWithBytes(command, { path }, bytes);
+    return;
+  }
+  for (let offset = 0; offset < bytes.length; offset += WRITE_PIECE_BYTES) {
+    const piece = bytes.subarray(offset, offset + WRITE_PIECE_BYTES);
+    await invokeWithBytes(command, offset === 0 ? { path } : { path, options: { append: true } }, piece);
+  }
+}
+
+// The file is whole once the promise resolves; a large one grows piece by piece until then, which
+// is why writes go to a temporary sibling first (storage.ts).
 export async function writeFile(path: string, bytes: Uint8Array): Promise<void> {
-  await invokeWithBytes("plugin:fs|write_file", { path }, bytes);
+  await writeInPieces("plugin:fs|write_file", path, bytes);
 }
 
 export async function writeTextFile(path: string, bytes: Uint8Array): Promise<void> {
-  await invokeWithBytes("plugin:fs|write_text_file", { path }, bytes);
+  await writeInPieces("plugin:fs|write_text_file", path, bytes);
 }
 
 export async function rename(oldPath: string, newPath: string): Promise<void> {
@@ -51,6 +68,15 @@ export async function rename(oldPath: string, newPath: string): Promise<void> {
 
 export async function remove(path: string, recursive: boolean): Promise<void> {
   await invoke("plugin:fs|remove", { path, options: { recursive } });
+}
+
+/**
+ * Removes what is at `path` in one request; nothing there already counts as removed. Any other
+ * failure rejects with the host's text.
+ */
+export async function removeIfPresent(path: string, recursive: boolean): Promise<void> {
+  const outcome = await invokeSettled("plugin:fs|remove", { path, options: { recursive } });
+  if (!outcome.ok && outcome.error.kind !== "not_found") throw outcome.error.message;
 }
 
 export function stat(path: string): Promise<HostFileInfo> {

@@ -181,14 +181,40 @@ describe("scanMarkdown", () => {
 });
 
 describe("requests", () => {
-  it("removeFile asks about the path before removing it, never recursively", async () => {
+  it("removeFile asks the host once, never recursively", async () => {
     await fs.writeFile(join(host.root, "a.md"), "a");
     host.calls.length = 0;
     await storage.removeFile(desktopHandle(host.root), "a.md");
     expect(host.calls.map((call) => [call.command, call.args])).toEqual([
-      ["plugin:fs|exists", { path: `${host.root}/a.md` }],
       ["plugin:fs|remove", { path: `${host.root}/a.md`, options: { recursive: false } }],
     ]);
+  });
+});
+
+describe("removals that are reported", () => {
+  // A real refusal (a folder that is not empty, removed as a file) and a refusing host, beside
+  // the path that is already gone: only the refusals fail, with the host's text, and the quiet
+  // removals swallow them all.
+  it.each([
+    ["a missing file counts as removed", "deleteFile", "missing.md", null],
+    ["a missing folder counts as removed", "deleteDir", "missing", null],
+    ["a full folder removed as a file", "deleteFile", "full", "failed to remove $ROOT/full: Directory not empty"],
+    ["a refusing host", "deleteDir", "full", "failed to remove: Permission denied"],
+  ] as const)("%s", async (_case, operation, name, failure) => {
+    await fs.mkdir(join(host.root, "full"));
+    await fs.writeFile(join(host.root, "full", "a.md"), "a");
+    if (failure?.endsWith("Permission denied")) {
+      host.override("plugin:fs|remove", async () => {
+        throw { message: "failed to remove: Permission denied", kind: "permission_denied" };
+      });
+    }
+    const handle = desktopHandle(host.root);
+    const reported = storage[operation](handle, name);
+    if (failure === null) await expect(reported).resolves.toBeUndefined();
+    else await expect(reported).rejects.toBe(failure.replace("$ROOT", host.root));
+    const quiet = operation === "deleteFile" ? storage.removeFile : storage.removeDir;
+    await expect(quiet(handle, name)).resolves.toBeUndefined();
+    expect(await fs.readFile(join(host.root, "full", "a.md"), "utf8")).toBe("a");
   });
 });
 

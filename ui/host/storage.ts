@@ -169,12 +169,16 @@ export async function readText(handle: DirHandle, name: Name): Promise<string> {
 }
 
 export async function removeFile(handle: DirHandle, name: Name): Promise<void> {
-  try {
-    const path = targetPath(handle, name);
-    if (await hostFs.exists(path)) await hostFs.remove(path, false);
-  } catch {
-    // Removing only tidies up; a leftover file harms nothing.
-  }
+  // Removing only tidies up; a leftover file harms nothing.
+  await deleteFile(handle, name).catch(() => undefined);
+}
+
+/**
+ * Removes the file at handle/name for a caller that tells the user it is gone: a file that is not
+ * there counts as removed, and any other failure rejects with the host's text.
+ */
+export async function deleteFile(handle: DirHandle, name: Name): Promise<void> {
+  await hostFs.removeIfPresent(targetPath(handle, name), false);
 }
 
 export async function writeBlob(handle: DirHandle, name: Name, blob: Blob): Promise<void> {
@@ -189,12 +193,13 @@ export async function readBlob(handle: DirHandle, name: Name): Promise<Blob> {
 }
 
 export async function removeDir(handle: DirHandle, name: Name): Promise<void> {
-  try {
-    const path = targetPath(handle, name);
-    if (await hostFs.exists(path)) await hostFs.remove(path, true);
-  } catch {
-    // Removing only tidies up; a leftover folder harms nothing.
-  }
+  // Removing only tidies up; a leftover folder harms nothing.
+  await deleteDir(handle, name).catch(() => undefined);
+}
+
+/** As `deleteFile`, for a folder and everything below it. */
+export async function deleteDir(handle: DirHandle, name: Name): Promise<void> {
+  await hostFs.removeIfPresent(targetPath(handle, name), true);
 }
 
 // The desktop host grants every path, so there is never anything to ask.

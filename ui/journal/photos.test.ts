@@ -201,6 +201,15 @@ describe("photo files in the entry's folder", () => {
     await deletePhoto(root, "2024", "2024-05-01_101500_ab12", "photo_001.jpg");
     await deletePhoto(root, "2024", "2024-05-01_101500_ab12", "photo_404.jpg");
     expect(await fs.readdir(folder)).toEqual(["photo_002.png"]);
+    // A removal the host refuses is no success: the caller hears the host's reason.
+    host.override("plugin:fs|remove", async () => {
+      throw { message: "failed to remove photo_002.png: Permission denied", kind: "permission_denied" };
+    });
+    await expect(deletePhoto(root, "2024", "2024-05-01_101500_ab12", "photo_002.png")).rejects.toBe(
+      "failed to remove photo_002.png: Permission denied",
+    );
+    host.override("plugin:fs|remove", null);
+    expect(await fs.readdir(folder)).toEqual(["photo_002.png"]);
 
     await fs.mkdir(join(folder, "replays"));
     await deleteEntryAssets(root, "2024", "2024-05-01_101500_ab12");

@@ -1,7 +1,7 @@
 // An entry's photos: files in the entry's own folder entries/<YYYY>/<name>/, listed in its front
 // matter and placed in the body as Markdown image references whose target is the bare file name.
 import type { BodyEdit } from "./highlights";
-import { ensureDir, openDir, readBlob, removeDir, removeFile, shownName, writeBlob, type DirHandle } from "../host/storage";
+import { deleteFile, ensureDir, openDir, readBlob, removeDir, shownName, writeBlob, type DirHandle } from "../host/storage";
 import { heicToJpeg } from "./heicConversion";
 import { ENTRIES_DIR } from "./entryFiles";
 
@@ -108,8 +108,9 @@ export async function readablePhotoUrls(
   return urls;
 }
 
+/** Removes a saved photo; one already gone counts as removed, a refusal rejects with its reason. */
 export async function deletePhoto(root: DirHandle, year: string, base: string, filename: string): Promise<void> {
-  await removeFile(await assetFolder(root, year, base, false), filename);
+  await deleteFile(await assetFolder(root, year, base, false), filename);
 }
 
 export async function deleteEntryAssets(root: DirHandle, year: string, base: string): Promise<void> {

@@ -1,7 +1,7 @@
 // Replay files in an entry's own folder: entries/<YYYY>/<name>/replays/<startedAt>.jsonl, one file
 // per writing session, named after the session's start with every ":" written "-".
 import { ENTRIES_DIR, entryPlace } from "./entryFiles";
-import { ensureDir, listFiles, openDir, readText, removeDir, writeText, type DirHandle } from "../host/storage";
+import { deleteDir, ensureDir, listFiles, openDir, readText, writeText, type DirHandle } from "../host/storage";
 import { encodeReplayLines, parseReplayLines, type ReplayEvent } from "./replayRecorder";
 
 export const REPLAYS_DIR = "replays";
@@ -58,14 +58,13 @@ export async function writeReplayFile(
   await writeText(await replaysDir(root, meta, true), filename, encodeReplayLines(events));
 }
 
+/**
+ * Removes the entry's replays. Replays already gone (or never made) count as removed; a folder
+ * the host refuses to remove rejects with its reason, since the user is told they are gone.
+ */
 export async function deleteReplays(root: DirHandle, meta: EntryFileRef): Promise<void> {
-  try {
-    const { year, base } = entryLocation(meta.filename);
-    const assets = await ensureDir(root, ENTRIES_DIR, year, base);
-    await removeDir(assets, REPLAYS_DIR);
-  } catch {
-    // Removing never fails: a folder that could not be reached has nothing to remove.
-  }
+  const { year, base } = entryLocation(meta.filename);
+  await deleteDir(await ensureDir(root, ENTRIES_DIR, year, base), REPLAYS_DIR);
 }
 
 export function replayFileName(startedAt: string): string {

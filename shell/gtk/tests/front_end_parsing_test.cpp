@@ -102,6 +102,13 @@ TEST(BridgeAnswers, TellJsonBytesAndErrorsApart) {
     EXPECT_EQ(error.status, 400);
     EXPECT_EQ(error.content_type, "text/plain; charset=utf-8");
     EXPECT_EQ(error.body, "Command plugin:window|close not allowed by ACL");
+
+    // The kind rides beside the unchanged text; success carries none.
+    EXPECT_EQ(error.error_kind, "other");
+    EXPECT_EQ(
+        encode_answer(make_error("failed to remove /x: No such file or directory", ErrorKind::not_found)).error_kind,
+        "not_found");
+    EXPECT_EQ(json.error_kind, "");
 }
 
 TEST(BridgeAnswers, SurviveNamesThatAreNotUtf8) {

@@ -1,5 +1,6 @@
 // Reads a command's named arguments with the host's own error texts, so that code under test sees
 // the same rejections from the Node host as from the real one.
+import { hostError } from "../bridge";
 
 export type ArgKind = "string" | "boolean" | "number" | "object";
 
@@ -30,14 +31,17 @@ export class CommandArgs {
   required<T>(key: string, kind: ArgKind): T {
     const value = this.lookup(key);
     const name = commandName(this.command);
-    if (value === undefined || value === null) throw `command ${name} missing required key ${key}`;
+    if (value === undefined || value === null) throw hostError(`command ${name} missing required key ${key}`, "invalid");
     if (jsonTypeName(value) !== kind) this.invalid(key, kind, value);
     return value as T;
   }
 
   // `key` names the argument as the host does: the top-level one, even for a nested member.
   invalid(key: string, kind: ArgKind, value: unknown): never {
-    throw `invalid args \`${key}\` for command \`${commandName(this.command)}\`: [json.exception.type_error.302] type must be ${kind}, but is ${jsonTypeName(value)}`;
+    throw hostError(
+      `invalid args \`${key}\` for command \`${commandName(this.command)}\`: [json.exception.type_error.302] type must be ${kind}, but is ${jsonTypeName(value)}`,
+      "invalid",
+    );
   }
 
   optional<T>(key: string, kind: ArgKind): T | undefined {

@@ -22,7 +22,7 @@ interface FileServiceCase {
   command: string;
   args?: unknown;
   bytes?: string;
-  expect: { json?: unknown; jsonMatch?: Record<string, unknown>; bytes?: string; error?: string };
+  expect: { json?: unknown; jsonMatch?: Record<string, unknown>; bytes?: string; error?: string; kind?: string };
   after?: Array<{ path: string; is: "file" | "dir" | "missing"; text?: string; base64?: string }>;
 }
 
@@ -93,7 +93,7 @@ it.each(cases.map((tableCase) => [tableCase.name, tableCase] as const))(
 
     const expected = tableCase.expect;
     if (expected.error !== undefined) {
-      expect(failure).toBe(expected.error);
+      expect(failure).toEqual({ message: expected.error, kind: expected.kind });
     } else {
       expect(failure).toBeUndefined();
       if ("bytes" in expected) {

@@ -2,7 +2,7 @@
 // names, arguments, answers and error texts.
 import { promises as fs } from "node:fs";
 import { isAbsolute, normalize } from "node:path";
-import type { BridgeAnswer, BridgeRequest } from "../bridge";
+import { hostError, type BridgeAnswer, type BridgeRequest, type HostErrorKind } from "../bridge";
 import { CommandArgs } from "./commandArgs";
 
 export type NodeCommand = (request: BridgeRequest) => Promise<BridgeAnswer>;
@@ -24,19 +24,48 @@ const SYSTEM_ERROR_TEXTS: Record<string, string> = {
   EROFS: "Read-only file system",
 };
 
+// The host's kind for each system error; any other is "io".
+const SYSTEM_ERROR_KINDS: Record<string, HostErrorKind> = {
+  ENOENT: "not_found",
+  EACCES: "permission_denied",
+  EPERM: "permission_denied",
+  EROFS: "permission_denied",
+  EEXIST: "exists",
+  ENOTDIR: "not_a_directory",
+  EISDIR: "is_a_directory",
+  ENOTEMPTY: "not_empty",
+  EINVAL: "invalid",
+  ENAMETOOLONG: "invalid",
+  EFBIG: "too_large",
+};
+
+function systemErrorCode(error: unknown): string | undefined {
+  return (error as NodeJS.ErrnoException | undefined)?.code;
+}
+
 function systemErrorText(error: unknown): string {
-  const code = (error as NodeJS.ErrnoException | undefined)?.code;
+  const code = systemErrorCode(error);
   if (code && SYSTEM_ERROR_TEXTS[code]) return SYSTEM_ERROR_TEXTS[code];
   return error instanceof Error ? error.message : String(error);
 }
 
-// Runs one file operation and turns a system failure into the host's wording:
-// "failed to <what>: <the C library's text for the error>".
+function systemErrorKind(error: unknown): HostErrorKind {
+  const code = systemErrorCode(error);
+  return (code && SYSTEM_ERROR_KINDS[code]) || "io";
+}
+
+// A system failure in the host's wording, "failed to <what>: <the C library's text for the
+// error>", with the host's kind.
+function systemFailure(what: string, error: unknown) {
+  return hostError(`failed to ${what}: ${systemErrorText(error)}`, systemErrorKind(error));
+}
+
+// Runs one file operation and turns a system failure into the host's.
 async function attempt<T>(what: string, operation: () => Promise<T>): Promise<T> {
   try {
     return await operation();
   } catch (error) {
-    throw `failed to ${what}: ${systemErrorText(error)}`;
+    throw systemFailure(what, error);
   }
 }
 
@@ -46,8 +75,8 @@ function json(value: unknown): BridgeAnswer {
 
 function absolutePath(args: CommandArgs, key: string): string {
   const path = args.required<string>(key, "string");
-  if (!isAbsolute(path)) throw `path must be absolute: ${path}`;
-  if (path.split("/").includes("..")) throw `path must not contain "..": ${path}`;
+  if (!isAbsolute(path)) throw hostError(`path must be absolute: ${path}`, "invalid");
+  if (path.split("/").includes("..")) throw hostError(`path must not contain "..": ${path}`, "invalid");
   return normalize(path);
 }
 
@@ -62,7 +91,10 @@ function recursiveOption(args: CommandArgs): boolean {
 const byName = (a: { name: string }, b: { name: string }) =>
   Buffer.compare(Buffer.from(a.name), Buffer.from(b.name));
 
-const STREAMED_ACCESS = "streamed file access is not supported: use read_file and write_file";
+const STREAMED_ACCESS = hostError(
+  "streamed file access is not supported: use read_file and write_file",
+  "unsupported",
+);
 
 async function readBytes(path: string): Promise<BridgeAnswer> {
   const bytes = await attempt(`read file ${path}`, () => fs.readFile(path));
@@ -72,7 +104,10 @@ async function readBytes(path: string): Promise<BridgeAnswer> {
 async function writeBytes(request: BridgeRequest, args: CommandArgs): Promise<BridgeAnswer> {
   const path = absolutePath(args, "path");
   const bytes = request.bytes ?? new Uint8Array();
-  await attempt(`write file ${path}`, () => fs.writeFile(path, bytes));
+  const options = args.optional<Record<string, unknown>>("options", "object");
+  const append = options?.append;
+  if (append !== undefined && append !== null && typeof append !== "boolean") args.invalid("options", "boolean", append);
+  await attempt(`write file ${path}`, () => fs.writeFile(path, bytes, { flag: append ? "a" : "w" }));
   return json(null);
 }
 
@@ -82,8 +117,12 @@ export const nodeFileCommands: Record<string, NodeCommand> = {
     try {
       await fs.stat(path);
       return json(true);
-    } catch {
-      return json(false);
+    } catch (error) {
+      // Nothing there, or a plain file where a folder on the way should be; any other failure
+      // leaves the answer unknown.
+      const code = systemErrorCode(error);
+      if (code === "ENOENT" || code === "ENOTDIR") return json(false);
+      throw systemFailure(`check for ${path}`, error);
     }
   },
 

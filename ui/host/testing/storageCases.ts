@@ -15,6 +15,8 @@ export type StorageStep =
   | { op: "openDir"; folder: string[] }
   | { op: "removeFile"; name: string | string[] }
   | { op: "removeDir"; name: string | string[] }
+  | { op: "deleteFile"; name: string | string[] }
+  | { op: "deleteDir"; name: string | string[] }
   | { op: "scanMarkdown"; folder?: string[] }
   | { op: "exists"; path: string };
 
@@ -121,6 +123,22 @@ export const STORAGE_CASES: StorageCase[] = [
       { op: "exists", path: "old" },
     ],
     expected: { ok: false },
+  },
+  {
+    // What is already gone counts as removed, which the host's kind of failure tells apart from
+    // a refusal; a refusal reaches the caller with the host's text.
+    title: "a reported removal of nothing is done",
+    steps: [
+      { op: "deleteFile", name: "missing.md" },
+      { op: "deleteDir", name: "missing" },
+    ],
+    expected: { ok: null },
+  },
+  {
+    title: "a reported removal the host refuses fails with its reason",
+    files: { "full/a.md": [] },
+    steps: [{ op: "deleteFile", name: "full" }],
+    expected: { error: "failed to remove $ROOT/full: Directory not empty" },
   },
   {
     title: "the Markdown scan walks sub-folders and skips other files",
@@ -248,6 +266,10 @@ export async function runStorageCase(
         return storage.removeFile(root, step.name);
       case "removeDir":
         return storage.removeDir(root, step.name);
+      case "deleteFile":
+        return storage.deleteFile(root, step.name);
+      case "deleteDir":
+        return storage.deleteDir(root, step.name);
       case "scanMarkdown": {
         const files: Array<{ path: string; text: string; lastModified: number }> =
           await storage.scanMarkdown(folder);

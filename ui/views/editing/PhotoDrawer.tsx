@@ -22,6 +22,8 @@ export interface PhotoDrawerProps {
   stripClassName?: string;
   /** Marks each pending photo "Not yet saved" (the Entry view, whose entry already has a file). */
   markPending?: boolean;
+  /** Why the last removal of a saved photo did not happen. */
+  failure?: string | null;
   onPlace: (name: string) => void;
   onRemoveSaved: (name: string) => void;
   onRemovePending: (photo: PendingPhoto) => void;
@@ -81,6 +83,11 @@ export function PhotoDrawer(props: PhotoDrawerProps) {
           </div>
         ))}
       </div>
+      {props.failure && (
+        <p className="photo-drawer__failure" role="alert">
+          {props.failure}
+        </p>
+      )}
     </div>
   );
 }

@@ -3,9 +3,10 @@
 // or was given, heard by the recording and added as pending photos with references at the caret;
 // a removed photo takes its references in the body with it. The view says through its ports where
 // the entry and its pending list live.
-import { useCallback, useLayoutEffect, useMemo, useRef } from "react";
+import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { ReplayBinding } from "../../editor/useReplayRecorder";
 import type { WriteAreaHandle } from "../../editor/WriteArea";
+import { errorText } from "../../host/bridge";
 import type { DirHandle } from "../../host/storage";
 import { nowLocalIso, type Entry } from "../../journal/entryFormat";
 import { entryPlace } from "../../journal/entryFiles";
@@ -39,9 +40,12 @@ export interface PhotoEditing {
   removePending: (photo: PendingPhoto) => void;
   /** Deletes the photo's file first; a photo whose file stays keeps its place in the entry. */
   removeSaved: (name: string) => Promise<void>;
+  /** Why the last removal of a saved photo did not happen; null once one succeeds. */
+  removalFailure: string | null;
 }
 
 export function usePhotoEditing(ports: PhotoEditingPorts): PhotoEditing {
+  const [removalFailure, setRemovalFailure] = useState<string | null>(null);
   const latest = useRef(ports);
   useLayoutEffect(() => {
     latest.current = ports;
@@ -87,9 +91,12 @@ export function usePhotoEditing(ports: PhotoEditingPorts): PhotoEditing {
       try {
         await deletePhoto(latest.current.root, place.year, place.base, name);
       } catch (error) {
+        // The photo stays in the drawer and in the text, and the drawer says why.
         console.error("Failed to remove photo:", error);
+        setRemovalFailure(`Could not remove the photo: ${errorText(error)}`);
         return;
       }
+      setRemovalFailure(null);
       forget(name);
       const now = latest.current;
       const body = withoutPhotoReferences(now.entry().body, name, now.replay());
@@ -103,5 +110,8 @@ export function usePhotoEditing(ports: PhotoEditingPorts): PhotoEditing {
     [forget],
   );
 
-  return useMemo(() => ({ urls, addFiles, removePending, removeSaved }), [urls, addFiles, removePending, removeSaved]);
+  return useMemo(
+    () => ({ urls, addFiles, removePending, removeSaved, removalFailure }),
+    [urls, addFiles, removePending, removeSaved, removalFailure],
+  );
 }

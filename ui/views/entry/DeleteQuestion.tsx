@@ -5,12 +5,14 @@ import type { EntryDeletion } from "./useEntryDeletion";
 
 export interface DeleteQuestionProps {
   message: string;
+  // Why the deletion just confirmed did not happen.
+  failure?: string | null;
   confirmLabel: string;
   onConfirm: () => void;
   onCancel: () => void;
 }
 
-export function DeleteQuestion({ message, confirmLabel, onConfirm, onCancel }: DeleteQuestionProps) {
+export function DeleteQuestion({ message, failure, confirmLabel, onConfirm, onCancel }: DeleteQuestionProps) {
   return (
     <div className="entry-view__confirm-overlay">
       <div className="entry-view__confirm-pill">
@@ -23,6 +25,11 @@ export function DeleteQuestion({ message, confirmLabel, onConfirm, onCancel }: D
             Cancel
           </button>
         </div>
+        {failure && (
+          <p className="entry-view__delete-failure" role="alert">
+            {failure}
+          </p>
+        )}
       </div>
     </div>
   );
@@ -33,6 +40,7 @@ export function AskedDeletion({ deletion, created }: { deletion: EntryDeletion; 
     return (
       <DeleteQuestion
         message={`Delete entry from ${entryDateTimeLabel(created)}?`}
+        failure={deletion.failure}
         confirmLabel="Delete"
         onConfirm={() => void deletion.confirmEntry()}
         onCancel={() => deletion.setEntryQuestion("idle")}
@@ -43,6 +51,7 @@ export function AskedDeletion({ deletion, created }: { deletion: EntryDeletion; 
     return (
       <DeleteQuestion
         message="Delete replay recordings? The entry text stays."
+        failure={deletion.failure}
         confirmLabel="Delete replays"
         onConfirm={() => void deletion.confirmReplays()}
         onCancel={() => deletion.setReplaysQuestion("idle")}

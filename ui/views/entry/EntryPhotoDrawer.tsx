@@ -5,6 +5,7 @@ import { PhotoDrawer } from "../editing/PhotoDrawer";
 import type { ShownPhotos } from "./entryTypes";
 
 export interface EntryPhotoDrawerProps extends ShownPhotos {
+  failure?: string | null;
   onPlace: (name: string) => void;
   onRemoveSaved: (name: string) => void;
   onRemovePending: (photo: PendingPhoto) => void;

@@ -223,6 +223,7 @@ export function EntrySurface(props: EntrySurfaceProps) {
             <EntryPhotoDrawer
               {...shown}
               onPlace={(name) => writeAreaRef.current?.placeImageRefs([name])}
+              failure={photos.removalFailure}
               onRemoveSaved={(name) => void photos.removeSaved(name)}
               onRemovePending={photos.removePending}
               onClose={() => setDrawerOpen(false)}

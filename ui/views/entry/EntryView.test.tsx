@@ -127,4 +127,37 @@ describe("EntryView", () => {
     expect(await present(folder)).toBe(false);
     expect(await readIndex(root)).toEqual([]);
   });
+
+  // A removal the host refuses is said in the question, which stays open with everything in place.
+  it.each([
+    ["the replays", "entry.replays-delete", "Delete replays", `${folder}/replays`],
+    ["the entry", "entry.delete", "Delete", `entries/${filename}`],
+  ])("says so when the host refuses to delete %s", async (what, command, confirm, kept) => {
+    await putFile(join(host.root, folder, "replays", "2024-05-01T10-15-00.000+01-00.jsonl"), '{"type":"meta"}\n');
+    const refusal = `failed to remove ${join(host.root, kept)}: Permission denied`;
+    host.override("plugin:fs|remove", async () => {
+      throw { message: refusal, kind: "permission_denied" };
+    });
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const onBack = vi.fn();
+    const { container, getByText } = mount(meta, onBack);
+    await waitFor(() => expect(container.querySelector(".entry-view__content")).not.toBeNull());
+    await waitFor(() => {
+      act(() => {
+        window.dispatchEvent(new CustomEvent("nimbrel:command", { detail: command }));
+      });
+      expect(container.querySelector(".entry-view__delete-msg")).not.toBeNull();
+    });
+    fireEvent.click(getByText(confirm, { selector: ".entry-view__delete-btn--danger" }));
+    const shown = await waitFor(() => {
+      const failure = container.querySelector(".entry-view__delete-failure");
+      expect(failure).not.toBeNull();
+      return failure!;
+    });
+    expect(shown.textContent).toMatch(new RegExp(`^Could not delete ${what}: .*Permission denied$`));
+    expect(shown.textContent).toContain(refusal);
+    expect(container.querySelector(".entry-view__delete-msg")).not.toBeNull();
+    expect(onBack).not.toHaveBeenCalled();
+    expect(await present(kept)).toBe(true);
+  });
 });

@@ -2,9 +2,10 @@
 // deleting it with its folder (saving is the editing views' one write, ../editing/entrySave).
 // Every path is built from the record's filename through the storage backend, whose segment
 // refusals keep a crafted record from naming anything outside the journal's year folders.
-import { dirExists, ensureDir, removeFile, type DirHandle } from "../../host/storage";
+import { errorText } from "../../host/bridge";
+import { deleteFile, ensureDir, type DirHandle } from "../../host/storage";
 import { parseEntryFor, type Entry } from "../../journal/entryFormat";
-import { entryPlace, readEntryFile, type EntryPlace } from "../../journal/entryFiles";
+import { ENTRIES_DIR, entryPlace, readEntryFile, type EntryPlace } from "../../journal/entryFiles";
 import type { EntryMeta } from "../../journal/journalIndex";
 import { deleteEntryAssets } from "../../journal/photos";
 import type { UpdateIndex } from "../editing/entrySave";
@@ -28,9 +29,12 @@ export async function loadEntry(root: DirHandle, meta: EntryMeta): Promise<Entry
  */
 export async function deleteEntry(root: DirHandle, updateIndex: UpdateIndex, meta: EntryMeta): Promise<void> {
   const { year, name, base } = entryFilePlace(meta.filename);
-  const folder = await ensureDir(root, "entries", year);
-  await removeFile(folder, name);
-  if (await dirExists(folder, name)) throw new Error(`The entry file ${meta.filename} could not be removed`);
+  const folder = await ensureDir(root, ENTRIES_DIR, year);
+  try {
+    await deleteFile(folder, name);
+  } catch (error) {
+    throw new Error(`The entry file ${meta.filename} could not be removed: ${errorText(error)}`);
+  }
   await deleteEntryAssets(root, year, base);
   await updateIndex((latest) => latest.filter((record) => record.id !== meta.id && record.filename !== meta.filename));
 }

@@ -207,6 +207,27 @@ it("removing the only saved photo of a text-less draft deletes it and leaves no 
   });
 });
 
+it("keeps a saved photo the host refuses to remove, and says why in the drawer", async () => {
+  const w = mount();
+  w.choosePhotos("only.png");
+  await settled(async () => expect(parseEntry(await w.readEntry()).photos).toEqual(["photo_001.png"]));
+  await settled(() => expect(w.state().pendingPhotos).toEqual([]));
+  host.override("plugin:fs|remove", async () => {
+    throw { message: "failed to remove photo_001.png: Permission denied", kind: "permission_denied" };
+  });
+  vi.spyOn(console, "error").mockImplementation(() => undefined);
+
+  fireEvent.click(w.view.getByRole("button", { name: "More actions" }));
+  fireEvent.click(w.view.getByRole("menuitem", { name: "Photos (1)" }));
+  fireEvent.click(w.view.getByRole("button", { name: "Remove photo 1" }));
+  await settled(() =>
+    expect(w.view.getByRole("alert").textContent).toBe("Could not remove the photo: failed to remove photo_001.png: Permission denied"),
+  );
+  expect(w.view.getByRole("button", { name: "Remove photo 1" })).toBeTruthy();
+  expect(await fs.stat(w.photoPath("photo_001.png")).then(() => true)).toBe(true);
+  expect(parseEntry(await w.readEntry()).photos).toEqual(["photo_001.png"]);
+});
+
 it("moves a first save off a file name that another entry already took", async () => {
   const start = freshDraftState();
   const year = start.filename.slice(0, 4);

@@ -166,6 +166,7 @@ export function WriteView(props: WriteViewProps) {
           pending={pendingPhotos.map((photo) => ({ photo, url: photos.urls.pending.get(photo) }))}
           placed={placed}
           onPlace={(name) => areaRef.current?.placeImageRefs([name])}
+          failure={photos.removalFailure}
           onRemoveSaved={(name) => void photos.removeSaved(name)}
           onRemovePending={photos.removePending}
           onClose={() => setDrawerOpen(false)}
