@@ -165,6 +165,8 @@ describe("importDayOneExport", () => {
     expect(busyLog).toEqual([true, false]);
     expect(await readIndex(root)).toEqual([]);
     await expect(fs.readdir(join(host.root, "entries", "2024"))).rejects.toThrow();
+    // The bookkeeping of an import stays only when the import is killed, never when it fails.
+    expect(await fs.readdir(join(host.root, "meta")).catch(() => [])).not.toContain("unfinished-import.json");
   });
 });
 

@@ -68,6 +68,24 @@ async function unfinishedFolders(root: DirHandle): Promise<string[] | null> {
 }
 
 /**
+ * What a failed import wrote, removed at once: the temporary files of the entry files it named
+ * ("<year>/<file name>"), then the media folders its record lists and the record itself. Never fails.
+ */
+export async function tidyFailedImport(root: DirHandle, entryFiles: readonly string[]): Promise<void> {
+  try {
+    const entries = await openDir(root, ENTRIES_DIR);
+    for (const file of entryFiles) {
+      const [year, name] = file.split("/");
+      if (!isAddressableName(year) || !isAddressableName(name)) continue;
+      await hostFs.remove(joinPath(entries.dir.path, year, name + TMP_SUFFIX), false).catch(() => undefined);
+    }
+  } catch {
+    // The entries folder could not be reached: the record below still names what to look at.
+  }
+  await tidyUnfinishedImport(root);
+}
+
+/**
  * Removes what an unfinished import left in the folders it listed: a folder whose entry file was
  * never written and that holds only the import's photo files. The record
  * goes when every listed folder has been looked at. Never fails.
