@@ -1,6 +1,6 @@
 import { promises as fs } from "node:fs";
 import { join } from "node:path";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { desktopHandle, type DirHandle } from "../host/storage";
 import { installNodeHost, type NodeHost } from "../host/testing/nodeHost";
 import { parseEntry, serializeEntry } from "../journal/entryFormat";
@@ -9,7 +9,8 @@ import { readIndex, type EntryMeta } from "../journal/journalIndex";
 import { deleteDayOneEntries, importDayOneExport, repairDayOneText, type DayOneMediaTools } from "./dayOne";
 import type { ArmedFlag, ImportFlowContext } from "./flowContext";
 import { dayOneFixture, FIXTURE_IDS, GOOD_VIDEO } from "./testing/dayOneFixture";
-import { buildZip, jpegLikeBytes, text } from "./testing/zipFixture";
+import { buildZip, deflatedZeros, jpegLikeBytes, text } from "./testing/zipFixture";
+import { MEDIA_MEMBER_MAX_BYTES } from "./zipReader";
 
 let host: NodeHost;
 let root: DirHandle;
@@ -135,6 +136,16 @@ describe("importDayOneExport", () => {
   it("reads a ZIP64 export with data descriptors the same way", async () => {
     await importDayOneExport(context(), zipFile(buildZip(dayOneFixture(), { zip64: true, dataDescriptor: true })), tools);
     expect(statuses.at(-1)).toBe(EXPECTED_DONE);
+  });
+
+  it("counts a photo far past the member bound with the failed photos and imports the rest", async () => {
+    const flood = deflatedZeros(2 * MEDIA_MEMBER_MAX_BYTES);
+    const members = dayOneFixture().map((member) => (member.name === "photos/photomd5.jpeg" ? { ...member, packed: flood } : member));
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    await importDayOneExport(context(), zipFile(buildZip(members)), tools);
+    expect(statuses.at(-1)).toBe("Done — 4 entries, 2/3 photos, 1/2 video frames.\n\n1 photos and 1 video frames failed to write.");
+    expect(warn).toHaveBeenCalledOnce();
+    warn.mockRestore();
   });
 
   it("says when no entry has text", async () => {
