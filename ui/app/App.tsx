@@ -43,6 +43,9 @@ const HELP_DOC_IDS = {
   notices: true,
 } as const satisfies Record<HelpDocId, true>;
 
+// A sweep's message asks the user to do something, so it stays longer than a confirmation.
+const SWEEP_NOTICE_MS = 8000;
+
 function isHelpDocId(value: string): value is HelpDocId {
   return Object.prototype.hasOwnProperty.call(HELP_DOC_IDS, value);
 }
@@ -82,6 +85,7 @@ export function App() {
       };
     },
     onFirstConnection: () => setOnboardingShown(true),
+    onSweepMessage: (text) => showNotice(text, SWEEP_NOTICE_MS),
   });
   const { phase, root, index, storage, current: openJournal } = journal;
   const reflection = useHeldReflection(openJournal);

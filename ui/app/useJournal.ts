@@ -26,6 +26,8 @@ export interface JournalEvents {
   onOpening: () => (folder: DirHandle, writer: IndexWriter, isCurrent: () => boolean) => Promise<void>;
   /** A first connection of a folder that has not yet shown the replay onboarding. */
   onFirstConnection: () => void;
+  /** What the opening's inbox sweep left for the user to see to (a refused inbox, a note too large). */
+  onSweepMessage: (text: string) => void;
 }
 
 export interface Journal {
@@ -96,7 +98,7 @@ export function useJournal(events: JournalEvents): Journal {
           console.error("[index] could not write the adopted entries", error);
         });
       }
-      await sweepAndIndex(folder, opened.current(), opened.update);
+      await sweepAndIndex(folder, opened.current(), opened.update, (text) => latestEvents().onSweepMessage(text));
       if (!isCurrent()) return false;
 
       installed = true;
