@@ -8,6 +8,8 @@
 import { readDir } from "../host/hostFs";
 import { listFiles, openDir, readText, type DirHandle } from "../host/storage";
 import { dateFromFilename, fileFrontMatterValue, parseEntry } from "../journal/entryFormat";
+import { withRecords } from "../imports/flowContext";
+import type { IndexChange } from "../journal/indexWriter";
 import { ENTRIES_DIR, makeEntryMeta, type EntryMeta } from "../journal/journalIndex";
 
 const YEAR_RE = /^\d{4}$/;
@@ -91,6 +93,18 @@ export async function readUnlistedRecords(
     options.progress?.(at + batch.length, files.length);
   }
   return found;
+}
+
+/**
+ * The index change that lists records read a while ago: only those whose file the latest list
+ * still does not name. A rebuild run meanwhile lists every file itself, under ids of its own (a
+ * file without one is given one as it is rewritten), and a second record would double the entry.
+ */
+export function stillUnlistedRecords(records: readonly EntryMeta[]): IndexChange {
+  return (latest) => {
+    const listed = new Set(latest.map((meta) => meta.filename));
+    return withRecords(records.filter((record) => !listed.has(record.filename)))(latest);
+  };
 }
 
 /** Records for the entry files that `list` does not name, in file-name order. */

@@ -4,9 +4,8 @@
 // the end ends it, and the next opening lists what is still unlisted.
 import { useEffect, useState } from "react";
 import type { DirHandle } from "../host/storage";
-import { withRecords } from "../imports/flowContext";
 import type { IndexWriter } from "../journal/indexWriter";
-import { readUnlistedRecords } from "./adoptUnlistedEntries";
+import { readUnlistedRecords, stillUnlistedRecords } from "./adoptUnlistedEntries";
 import type { AppPhase } from "./phase";
 
 /** Unlisted files an opening left to be read after the first view, with the journal they belong to. */
@@ -50,7 +49,7 @@ export function useAdoption(
             cancelled: stale,
           });
           if (records === null || stale()) return;
-          await job.writer.update(withRecords(records)).catch((error: unknown) => {
+          await job.writer.update(stillUnlistedRecords(records)).catch((error: unknown) => {
             console.error("[index] could not write the adopted entries", error);
           });
         } catch (error) {
