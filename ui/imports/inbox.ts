@@ -161,14 +161,22 @@ async function isLink(parent: string, name: string): Promise<boolean> {
   }
 }
 
+/**
+ * "inbox" or "inbox/archive" when that folder of the journal is a link to another folder, else
+ * null. What the sweep and the tidying write there would land in a folder that is not the journal's.
+ */
+export async function linkedInboxFolder(root: DirHandle): Promise<string | null> {
+  if (await isLink(root.dir.path, INBOX_DIR)) return INBOX_DIR;
+  if (await isLink(joinPath(root.dir.path, INBOX_DIR), ARCHIVE_DIR)) return `${INBOX_DIR}/${ARCHIVE_DIR}`;
+  return null;
+}
+
 export async function sweepBuiltInInbox(root: DirHandle, metas: readonly EntryMeta[]): Promise<SweepResult> {
   // The sweep moves what it takes into the inbox's archive: through a link it would import
   // another folder's files and make an archive there.
-  if (await isLink(root.dir.path, INBOX_DIR)) return { ...emptyResult(metas), inboxProblem: inboxLinkMessage(INBOX_DIR) };
+  const linked = await linkedInboxFolder(root);
+  if (linked) return { ...emptyResult(metas), inboxProblem: inboxLinkMessage(linked) };
   const inbox = await ensureDir(root, INBOX_DIR);
-  if (await isLink(inbox.dir.path, ARCHIVE_DIR)) {
-    return { ...emptyResult(metas), inboxProblem: inboxLinkMessage(`${INBOX_DIR}/${ARCHIVE_DIR}`) };
-  }
   return sweepFolder(inbox, root, metas);
 }
 
