@@ -9,7 +9,7 @@ import { installNodeHost, type NodeHost } from "../host/testing/nodeHost";
 import { putFile } from "../host/testing/diskFiles";
 import { serializeEntry } from "../journal/entryFormat";
 import { readIndex } from "../journal/journalIndex";
-import { unlistedEntryRecords } from "./adoptUnlistedEntries";
+import { ADOPT_BEFORE_FIRST_VIEW, unlistedEntryRecords } from "./adoptUnlistedEntries";
 import { App } from "./App";
 
 let host: NodeHost;
@@ -115,6 +115,45 @@ it("lists at start-up an entry file no index record names, reading only it and l
   host.calls.length = 0;
   expect(await unlistedEntryRecords(root, index)).toEqual([]);
   expect(host.calls.some((call) => call.command.includes("read_text_file") || call.command.includes("read_file"))).toBe(false);
+});
+
+it("shows a folder of many files without an index first, then indexes them after, once, telling the count", async () => {
+  await saveRootFolder(root);
+  const total = ADOPT_BEFORE_FIRST_VIEW + 30;
+  for (let i = 0; i < total; i++) {
+    const day = String(1 + (i % 28)).padStart(2, "0");
+    const name = `2023-02-${day}_09${String(Math.floor(i / 28)).padStart(2, "0")}00_abcd.md`;
+    // Every third file was written by another program: no front matter at all.
+    await put(`entries/2023/${name}`, i % 3 === 0 ? `Outside note ${i}.` : entryText(`adopt-${i}`, `2023-02-${day}T09:00:00.000+00:00`, `Note ${i}.`));
+  }
+  // What the adoption has always listed for such a folder, read before the App touches it.
+  const expected = await unlistedEntryRecords(root, []);
+  const reads = () => host.calls.filter((call) => call.command.includes("read_text_file")).length;
+
+  host.calls.length = 0;
+  const view = render(<App />);
+  await waitFor(() => expect(view.container.querySelector(".write-view")).not.toBeNull());
+  // The first view stands before the entry files are read; their count is on screen meanwhile.
+  expect(reads()).toBeLessThan(total);
+  await waitFor(() => expect(view.container.querySelector(".app__indexing")?.textContent).toMatch(/^Indexing \d+ of 80 entries…$/));
+  await waitFor(async () => expect((await readIndex(root)).length).toBe(total));
+  await waitFor(() => expect(view.container.querySelector(".app__indexing")).toBeNull());
+  const ids = (list: { id: string }[]) => new Set(list.map((meta) => meta.id));
+  const index = await readIndex(root);
+  // A file without front matter gets a fresh id and the present as its time on every read;
+  // everything else is as the adoption has always listed it.
+  const withoutIds = (list: typeof index) => list.map(({ id: _id, modified: _modified, ...rest }) => rest);
+  expect(withoutIds(index)).toEqual(withoutIds(expected));
+  expect(ids(index).size).toBe(total);
+
+  // Done once: a second start reads no entry file for it.
+  cleanup();
+  host.calls.length = 0;
+  const again = render(<App />);
+  await waitFor(() => expect(again.container.querySelector(".write-view")).not.toBeNull());
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  expect(again.container.querySelector(".app__indexing")).toBeNull();
+  expect((await readIndex(root)).map((meta) => meta.id)).toEqual(index.map((meta) => meta.id));
 });
 
 it("mirrors views into history, steps back without pushing, and routes chords and menu ids through one dispatch", async () => {

@@ -19,6 +19,7 @@ import { Documents, loadReflection, Onboarding, Palette, preloadScreens, Reflect
 import type { View } from "./navigation";
 import { IndexErrorScreen, LoadingScreen } from "./phaseScreens";
 import { useHeldReflection } from "./useHeldReflection";
+import { adoptionText, useAdoption } from "./useAdoption";
 import { useHighlightFill } from "./useHighlightFill";
 import { useJournal } from "./useJournal";
 import { useLatest } from "./useLatest";
@@ -42,6 +43,9 @@ const HELP_DOC_IDS = {
   privacy: true,
   notices: true,
 } as const satisfies Record<HelpDocId, true>;
+
+// A sweep's message asks the user to do something, so it stays longer than a confirmation.
+const SWEEP_NOTICE_MS = 8000;
 
 function isHelpDocId(value: string): value is HelpDocId {
   return Object.prototype.hasOwnProperty.call(HELP_DOC_IDS, value);
@@ -82,6 +86,7 @@ export function App() {
       };
     },
     onFirstConnection: () => setOnboardingShown(true),
+    onSweepMessage: (text) => showNotice(text, SWEEP_NOTICE_MS),
   });
   const { phase, root, index, storage, current: openJournal } = journal;
   const reflection = useHeldReflection(openJournal);
@@ -92,6 +97,7 @@ export function App() {
   );
   const { dispatch, current: currentNavigation } = navigation;
   useHighlightFill(phase, root, index, journal.writer);
+  const adopting = useAdoption(phase, journal.adoption, journal.writer);
 
   const view = useViewActions({ navigation, draft, reflection, journal: openJournal, showNotice });
   const { back, newEntry, openSettings } = view;
@@ -212,6 +218,11 @@ export function App() {
           <Suspense fallback={null}>
             <Palette.View ctx={commands.context()} actions={commands.actions} onClose={() => setPaletteOpen(false)} />
           </Suspense>
+        )}
+        {adopting && (
+          <div className="app__indexing" role="status">
+            {adoptionText(adopting)}
+          </div>
         )}
         {notice && (
           <div key={notice.nonce} className={`app__notice${notice.leaving ? " app__notice--leaving" : ""}`} role="status">

@@ -11,9 +11,10 @@ import { sweepAndIndex } from "../imports/inbox";
 import { tidyInterruptedWork } from "../imports/interruptedWork";
 import { createIndexWriter, type IndexChange, type IndexWriter } from "../journal/indexWriter";
 import { IndexReadError, readIndex, type EntryMeta } from "../journal/journalIndex";
-import { unlistedEntryRecords } from "./adoptUnlistedEntries";
+import { ADOPT_BEFORE_FIRST_VIEW, readUnlistedRecords, unlistedEntryFiles } from "./adoptUnlistedEntries";
 import { onboardedReplayKey, Onboarding, Write } from "./lazyScreens";
 import type { AppPhase } from "./phase";
+import type { AdoptionJob } from "./useAdoption";
 import { useLatest } from "./useLatest";
 
 export interface JournalEvents {
@@ -26,6 +27,8 @@ export interface JournalEvents {
   onOpening: () => (folder: DirHandle, writer: IndexWriter, isCurrent: () => boolean) => Promise<void>;
   /** A first connection of a folder that has not yet shown the replay onboarding. */
   onFirstConnection: () => void;
+  /** What the opening's inbox sweep left for the user to see to (a refused inbox, a note too large). */
+  onSweepMessage: (text: string) => void;
 }
 
 export interface Journal {
@@ -37,6 +40,8 @@ export interface Journal {
   /** The installed folder and writer, read at the moment of use. */
   current: () => { root: DirHandle | null; writer: IndexWriter | null };
   storage: StorageContextValue | null;
+  /** The unlisted entry files the opening left to be read after the first view. */
+  adoption: AdoptionJob | null;
   connectFolder: (folder: DirHandle) => Promise<void>;
   retry: () => void;
 }
@@ -70,6 +75,7 @@ export function useJournal(events: JournalEvents): Journal {
   const rootRef = useRef<DirHandle | null>(null);
   // The open journal's writer as state too, so the storage context changes with it.
   const [writer, setWriter] = useState<IndexWriter | null>(null);
+  const [adoption, setAdoption] = useState<AdoptionJob | null>(null);
   const generation = useRef(0);
   const latestEvents = useLatest(events);
 
@@ -90,13 +96,19 @@ export function useJournal(events: JournalEvents): Journal {
       const opened = createIndexWriter(folder, read, (list) => {
         if (installed && writerRef.current === opened) setIndex(list);
       });
-      const unlisted = await unlistedEntryRecords(folder, read);
-      if (unlisted.length > 0) {
-        await opened.update(withRecords(unlisted)).catch((error: unknown) => {
-          console.error("[index] could not write the adopted entries", error);
-        });
+      // The listing alone tells how many files no record names. A few (a save cut short) are
+      // read now; many (a folder without its index) wait until the first view stands.
+      const unlistedFiles = await unlistedEntryFiles(folder, read);
+      const later = unlistedFiles.length > ADOPT_BEFORE_FIRST_VIEW;
+      if (unlistedFiles.length > 0 && !later) {
+        const unlisted = (await readUnlistedRecords(folder, read, unlistedFiles)) ?? [];
+        if (unlisted.length > 0) {
+          await opened.update(withRecords(unlisted)).catch((error: unknown) => {
+            console.error("[index] could not write the adopted entries", error);
+          });
+        }
       }
-      await sweepAndIndex(folder, opened.current(), opened.update);
+      await sweepAndIndex(folder, opened.current(), opened.update, (text) => latestEvents().onSweepMessage(text));
       if (!isCurrent()) return false;
 
       installed = true;
@@ -105,6 +117,7 @@ export function useJournal(events: JournalEvents): Journal {
       rootRef.current = folder;
       writerRef.current = opened;
       setWriter(opened);
+      setAdoption(later ? { root: folder, writer: opened, files: unlistedFiles } : null);
       setRoot(folder);
       setIndex(opened.current());
       await whenInstalled(folder, opened, isCurrent);
@@ -194,5 +207,5 @@ export function useJournal(events: JournalEvents): Journal {
     setRetries((n) => n + 1);
   }, []);
 
-  return { phase, root, index, writer: currentWriter, current, storage, connectFolder, retry };
+  return { phase, root, index, writer: currentWriter, current, storage, adoption, connectFolder, retry };
 }

@@ -69,6 +69,7 @@ const ZIP_MESSAGES = [
   /^The chosen file is empty/,
   /^The zip file ends inside /,
   /^".*" in the zip is compressed with method \d+/s,
+  /^".*" in the zip unpacks to more than \d+ MB/s,
   /^Decompression error: /,
 ];
 

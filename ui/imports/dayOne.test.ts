@@ -1,6 +1,6 @@
 import { promises as fs } from "node:fs";
 import { join } from "node:path";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { desktopHandle, type DirHandle } from "../host/storage";
 import { installNodeHost, type NodeHost } from "../host/testing/nodeHost";
 import { parseEntry, serializeEntry } from "../journal/entryFormat";
@@ -9,7 +9,8 @@ import { readIndex, type EntryMeta } from "../journal/journalIndex";
 import { deleteDayOneEntries, importDayOneExport, repairDayOneText, type DayOneMediaTools } from "./dayOne";
 import type { ArmedFlag, ImportFlowContext } from "./flowContext";
 import { dayOneFixture, FIXTURE_IDS, GOOD_VIDEO } from "./testing/dayOneFixture";
-import { buildZip, jpegLikeBytes, text } from "./testing/zipFixture";
+import { buildZip, deflatedZeros, jpegLikeBytes, text } from "./testing/zipFixture";
+import { MEDIA_MEMBER_MAX_BYTES } from "./zipReader";
 
 let host: NodeHost;
 let root: DirHandle;
@@ -137,6 +138,16 @@ describe("importDayOneExport", () => {
     expect(statuses.at(-1)).toBe(EXPECTED_DONE);
   });
 
+  it("counts a photo far past the member bound with the failed photos and imports the rest", async () => {
+    const flood = deflatedZeros(2 * MEDIA_MEMBER_MAX_BYTES);
+    const members = dayOneFixture().map((member) => (member.name === "photos/photomd5.jpeg" ? { ...member, packed: flood } : member));
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    await importDayOneExport(context(), zipFile(buildZip(members)), tools);
+    expect(statuses.at(-1)).toBe("Done — 4 entries, 2/3 photos, 1/2 video frames.\n\n1 photos and 1 video frames failed to write.");
+    expect(warn).toHaveBeenCalledOnce();
+    warn.mockRestore();
+  });
+
   it("says when no entry has text", async () => {
     const zip = buildZip([{ name: "Journal.json", data: text(JSON.stringify({ entries: [{ uuid: "x", creationDate: "2024-01-01" }] })) }]);
     await importDayOneExport(context(), zipFile(zip), tools);
@@ -165,6 +176,8 @@ describe("importDayOneExport", () => {
     expect(busyLog).toEqual([true, false]);
     expect(await readIndex(root)).toEqual([]);
     await expect(fs.readdir(join(host.root, "entries", "2024"))).rejects.toThrow();
+    // The bookkeeping of an import stays only when the import is killed, never when it fails.
+    expect(await fs.readdir(join(host.root, "meta")).catch(() => [])).not.toContain("unfinished-import.json");
   });
 });
 

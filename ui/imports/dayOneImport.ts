@@ -11,7 +11,7 @@ import { copyPhotos, copyVideoFrames, pageTools, type DayOneMediaTools } from ".
 import { convertEntries, freshEntries, nameNewEntries, readEntriesWithText } from "./dayOneNewEntries";
 import { dayOneSummaryText } from "./dayOneSummary";
 import { errorMessage, type ImportFlowContext } from "./flowContext";
-import { recordUnfinishedImport, tidyInterruptedWork, tidyUnfinishedImport } from "./interruptedWork";
+import { recordUnfinishedImport, tidyFailedImport, tidyInterruptedWork, tidyUnfinishedImport } from "./interruptedWork";
 import { throttle } from "./throttle";
 
 export async function importDayOneExport(
@@ -22,6 +22,9 @@ export async function importDayOneExport(
   const { root, busy, status } = context;
   busy(true);
   status("Reading zip…");
+  // The entry files ("<year>/<file name>") named once the record is written: a failure from there
+  // on tidies what the import wrote for them before it reports.
+  let recorded: string[] | null = null;
   try {
     const withText = await readEntriesWithText(file, status);
     if (withText.length === 0) {
@@ -45,10 +48,12 @@ export async function importDayOneExport(
     const sources = [...fresh.values()].map((item) => item.source);
     // Until the entry files are written, a killed import leaves folders of photos that no entry
     // names; the record lets the next start or import remove them.
+    const named = [...byUuid.values()].map((entry) => `${entry.converted.year}/${entry.converted.filename}`);
     await recordUnfinishedImport(
       root,
       [...byUuid.values()].map((entry) => `${entry.converted.year}/${entryBaseName(entry.converted.filename)}`),
     );
+    recorded = named;
     const folders = importFolders(entriesDir);
     const copy = { file, sources, byUuid, folders, tools, progress };
     const failedPhotos = await copyPhotos(copy);
@@ -78,6 +83,8 @@ export async function importDayOneExport(
       }),
     );
   } catch (error) {
+    // Only a killed import leaves its record for the next start; one that fails here tidies now.
+    if (recorded) await tidyFailedImport(root, recorded);
     status(`Import failed: ${errorMessage(error)}`);
   } finally {
     busy(false);

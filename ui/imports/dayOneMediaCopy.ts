@@ -86,6 +86,8 @@ export async function copyPhotos(copy: MediaCopy): Promise<number> {
       },
       progress,
       "photos",
+      // A member too large to read is reported with the photos that failed.
+      (targets) => targets.forEach((target) => failedCopies.add(target)),
     );
   }
   return [...failedCopies].filter((target) => !copied.has(target)).length;
@@ -135,6 +137,7 @@ export async function copyVideoFrames(copy: MediaCopy): Promise<number> {
       },
       progress,
       "video frames",
+      (targets) => targets.forEach((target) => byUuid.has(target.entryUuid) && failedFrameTargets.add(target)),
     );
   }
   return [...failedFrameTargets].filter((target) => !framed.has(target)).length;

@@ -1,4 +1,5 @@
 import { promises as fs } from "node:fs";
+import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { saveCaptureFolder } from "../host/folders";
@@ -11,7 +12,7 @@ import { createIndexWriter } from "../journal/indexWriter";
 import { readIndex, writeIndex, type EntryMeta } from "../journal/journalIndex";
 import { frontMatterDate, isCaptureFile, parseCaptureDate, parseDateLine, stripFrontMatter } from "./captureDates";
 import type { ImportFlowContext } from "./flowContext";
-import { CAPTURE_INSIDE_JOURNAL_MESSAGE, sweepAndIndex, sweepFolder, sweepPhoneInbox } from "./inbox";
+import { CAPTURE_INSIDE_JOURNAL_MESSAGE, INBOX_NOTE_MAX_BYTES, sweepAndIndex, sweepFolder, sweepPhoneInbox } from "./inbox";
 import { chooseCaptureFolder, sweepInboxNow } from "./inboxFlows";
 
 const local = (...parts: number[]) => toLocalIso(new Date(parts[0], parts[1] - 1, parts[2], parts[3] ?? 12, parts[4] ?? 0, parts[5] ?? 0));
@@ -228,5 +229,41 @@ describe("sweepInboxNow", () => {
     expect(statuses[1]).toBe(
       "The inbox is empty. The capture folder couldn’t be read — is it still syncing, or does it need permission again?",
     );
+  });
+
+  it.each([
+    ["the inbox", "inbox", "The inbox folder is a link to a folder elsewhere, so it was not swept — make it a plain folder inside the journal folder."],
+    ["its archive", "inbox/archive", "The inbox/archive folder is a link to a folder elsewhere, so it was not swept — make it a plain folder inside the journal folder."],
+  ])("refuses %s as a link to a folder outside the journal and touches nothing there", async (_label, linked, message) => {
+    const outside = await fs.mkdtemp(join(tmpdir(), "nimbrel-outside-"));
+    try {
+      await put(join(outside, "theirs.md"), "not the journal's");
+      if (linked === "inbox/archive") await put(inbox("mine.md"), "mine");
+      await fs.mkdir(dirname(join(host.root, linked)), { recursive: true });
+      await fs.symlink(outside, join(host.root, linked));
+      const statuses: string[] = [];
+      await sweepInboxNow(context(statuses, []));
+      expect(statuses[1]).toBe(message);
+      expect(await fs.readdir(outside)).toEqual(["theirs.md"]);
+      expect(await readIndex(root)).toEqual([]);
+      const told: string[] = [];
+      await sweepAndIndex(root, [], async () => [], (text) => told.push(text));
+      expect(told).toEqual([message]);
+    } finally {
+      await fs.rm(outside, { recursive: true, force: true });
+    }
+  });
+
+  it("leaves a note past the size bound in the inbox and says so, sweeping the rest", async () => {
+    await put(inbox("huge.txt"), "x".repeat(INBOX_NOTE_MAX_BYTES + 1));
+    await put(inbox("small.md"), "small");
+    const told: string[] = [];
+    await sweepAndIndex(root, [], async (change) => [...change([])], (text) => told.push(text));
+    const message = "“huge.txt” is larger than 2 MB and stayed in the inbox — split it into smaller notes to bring it in.";
+    expect(told).toEqual([message]);
+    expect((await fs.readdir(join(host.root, "inbox"))).sort()).toEqual(["archive", "huge.txt"]);
+    const statuses: string[] = [];
+    await sweepInboxNow(context(statuses, []));
+    expect(statuses[1]).toBe(message);
   });
 });

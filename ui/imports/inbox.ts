@@ -15,6 +15,22 @@ export const ARCHIVE_DIR = "archive";
 export const CAPTURE_INSIDE_JOURNAL_MESSAGE =
   "The capture folder is inside the journal folder — choose a folder outside the journal.";
 
+/**
+ * A note larger than this stays in the inbox: no phone note comes near it, and reading, writing and
+ * listing one far larger would hold the journal's opening for as long as it takes.
+ */
+export const INBOX_NOTE_MAX_BYTES = 2 * 1024 * 1024;
+
+/** Why a sweep left the built-in inbox alone: it, or its archive, is a link to another folder. */
+export function inboxLinkMessage(folder: string): string {
+  return `The ${folder} folder is a link to a folder elsewhere, so it was not swept — make it a plain folder inside the journal folder.`;
+}
+
+export function largeNoteMessage(names: readonly string[]): string {
+  const shown = names.length === 1 ? `“${names[0]}” is` : `${names.length} notes are`;
+  return `${shown} larger than ${INBOX_NOTE_MAX_BYTES / (1024 * 1024)} MB and stayed in the inbox — split it into smaller notes to bring it in.`;
+}
+
 export interface SweepResult {
   /** The records given, in their order, then one for each entry made. */
   metas: EntryMeta[];
@@ -23,6 +39,10 @@ export interface SweepResult {
   imported: number;
   skipped: number;
   deferred: number;
+  /** Notes left where they are because they are larger than `INBOX_NOTE_MAX_BYTES`. */
+  tooLarge: string[];
+  /** Why the built-in inbox was not swept, when it was refused. */
+  inboxProblem?: string;
 }
 
 export interface InboxSweepResult extends SweepResult {
@@ -69,7 +89,12 @@ export async function archiveCaptureFile(folder: DirHandle, name: string): Promi
 }
 
 function emptyResult(metas: readonly EntryMeta[]): SweepResult {
-  return { metas: [...metas], added: [], imported: 0, skipped: 0, deferred: 0 };
+  return { metas: [...metas], added: [], imported: 0, skipped: 0, deferred: 0, tooLarge: [] };
+}
+
+async function noteSize(folder: DirHandle, name: string): Promise<number> {
+  if (!isAddressableName(name)) return 0;
+  return (await hostFs.stat(joinPath(folder.dir.path, name))).size;
 }
 
 export async function sweepFolder(
@@ -86,6 +111,10 @@ export async function sweepFolder(
   for (const name of names) {
     let written = false;
     try {
+      if ((await noteSize(folder, name)) > INBOX_NOTE_MAX_BYTES) {
+        result.tooLarge.push(name);
+        continue;
+      }
       const text = await readText(folder, name);
       const dateLine = parseDateLine(text);
       const body = dateLine ? dateLine.body : stripFrontMatter(text);
@@ -124,7 +153,29 @@ export async function sweepFolder(
   return result;
 }
 
+async function isLink(parent: string, name: string): Promise<boolean> {
+  try {
+    return (await hostFs.readDir(parent)).some((item) => item.name === name && item.isSymlink);
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * "inbox" or "inbox/archive" when that folder of the journal is a link to another folder, else
+ * null. What the sweep and the tidying write there would land in a folder that is not the journal's.
+ */
+export async function linkedInboxFolder(root: DirHandle): Promise<string | null> {
+  if (await isLink(root.dir.path, INBOX_DIR)) return INBOX_DIR;
+  if (await isLink(joinPath(root.dir.path, INBOX_DIR), ARCHIVE_DIR)) return `${INBOX_DIR}/${ARCHIVE_DIR}`;
+  return null;
+}
+
 export async function sweepBuiltInInbox(root: DirHandle, metas: readonly EntryMeta[]): Promise<SweepResult> {
+  // The sweep moves what it takes into the inbox's archive: through a link it would import
+  // another folder's files and make an archive there.
+  const linked = await linkedInboxFolder(root);
+  if (linked) return { ...emptyResult(metas), inboxProblem: inboxLinkMessage(linked) };
   const inbox = await ensureDir(root, INBOX_DIR);
   return sweepFolder(inbox, root, metas);
 }
@@ -162,6 +213,8 @@ export async function sweepPhoneInbox(root: DirHandle, metas: readonly EntryMeta
     imported: inbox.imported + swept.imported,
     skipped: inbox.skipped + swept.skipped,
     deferred: inbox.deferred + swept.deferred,
+    tooLarge: [...inbox.tooLarge, ...swept.tooLarge],
+    inboxProblem: inbox.inboxProblem,
     captureUnavailable: false,
   };
 }
@@ -180,6 +233,7 @@ export async function sweepAndIndex(
   root: DirHandle,
   metas: readonly EntryMeta[],
   updateIndex: (change: IndexChange) => Promise<EntryMeta[]>,
+  tell: (message: string) => void = () => undefined,
 ): Promise<EntryMeta[]> {
   let result: InboxSweepResult;
   try {
@@ -187,6 +241,9 @@ export async function sweepAndIndex(
   } catch {
     return [...metas];
   }
+  // What the user must do something about is said, the rest of the sweep's counts are not.
+  if (result.inboxProblem) tell(result.inboxProblem);
+  if (result.tooLarge.length > 0) tell(largeNoteMessage(result.tooLarge));
   if (result.added.length === 0) return [...metas];
   try {
     return await updateIndex(sweepIndexChange(result));

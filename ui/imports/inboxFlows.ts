@@ -3,20 +3,23 @@ import { pickFolder, saveCaptureFolder } from "../host/folders";
 import type { DirHandle } from "../host/storage";
 import { readIndex } from "../journal/journalIndex";
 import { errorMessage, type ImportFlowContext } from "./flowContext";
-import { captureFolderRefusal, type InboxSweepResult } from "./inbox";
+import { captureFolderRefusal, largeNoteMessage, type InboxSweepResult } from "./inbox";
 import { sweepJournalInbox } from "./journalFlows";
 
 export const CAPTURE_UNREADABLE_SUFFIX =
   " The capture folder couldn’t be read — is it still syncing, or does it need permission again?";
 
 export function sweepStatusText(result: InboxSweepResult): string {
-  const suffix = result.captureProblem
+  const captureSuffix = result.captureProblem
     ? ` ${result.captureProblem}`
     : result.captureUnavailable
       ? CAPTURE_UNREADABLE_SUFFIX
       : "";
+  const large = result.tooLarge.length > 0 ? ` ${largeNoteMessage(result.tooLarge)}` : "";
+  const suffix = `${large}${captureSuffix}`;
+  if (result.inboxProblem) return `${result.inboxProblem}${suffix}`;
   if (result.imported === 0 && result.skipped === 0 && result.deferred === 0) {
-    return `The inbox is empty.${suffix}`;
+    return result.tooLarge.length > 0 ? suffix.trimStart() : `The inbox is empty.${suffix}`;
   }
   const parts = [`${result.imported} imported`];
   if (result.skipped > 0) parts.push(`${result.skipped} already in the journal`);

@@ -1,4 +1,5 @@
 import { promises as fs } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { desktopHandle, type DirHandle } from "../host/storage";
@@ -144,6 +145,19 @@ describe("tidyInterruptedWork", () => {
     for (const path of stale) expect(await exists(path)).toBe(false);
     for (const path of kept) expect(await exists(path)).toBe(true);
     expect(tidied.removedFolders).toEqual([]);
+  });
+
+  it("tidies nothing behind an inbox that is a link to a folder elsewhere", async () => {
+    const outside = await fs.mkdtemp(join(tmpdir(), "nimbrel-outside-"));
+    try {
+      const theirs = join(outside, "theirs.txt.nimbrel-tmp");
+      await put(theirs, "someone else's", STALE_TIME);
+      await fs.symlink(outside, at("inbox"));
+      expect((await tidyInterruptedWork(root)).removedTemporaries).toEqual([]);
+      expect(await exists(theirs)).toBe(true);
+    } finally {
+      await fs.rm(outside, { recursive: true, force: true });
+    }
   });
 
   it("leaves a journal without left-overs untouched", async () => {

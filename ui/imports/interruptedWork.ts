@@ -11,7 +11,7 @@ import { loadCaptureFolder } from "../host/folders";
 import * as hostFs from "../host/hostFs";
 import { ensureDir, isAddressableName, joinPath, openDir, readText, removeFile, TMP_SUFFIX, writeText, type DirHandle } from "../host/storage";
 import { ENTRIES_DIR, META_DIR } from "../journal/journalIndex";
-import { ARCHIVE_DIR, INBOX_DIR } from "./inbox";
+import { ARCHIVE_DIR, INBOX_DIR, linkedInboxFolder } from "./inbox";
 
 /** The import's record of the media folders it is filling, in the journal's meta folder. */
 export const UNFINISHED_IMPORT_FILE = "unfinished-import.json";
@@ -65,6 +65,24 @@ async function unfinishedFolders(root: DirHandle): Promise<string[] | null> {
     // A record that cannot be read names nothing that could safely be removed.
     return [];
   }
+}
+
+/**
+ * What a failed import wrote, removed at once: the temporary files of the entry files it named
+ * ("<year>/<file name>"), then the media folders its record lists and the record itself. Never fails.
+ */
+export async function tidyFailedImport(root: DirHandle, entryFiles: readonly string[]): Promise<void> {
+  try {
+    const entries = await openDir(root, ENTRIES_DIR);
+    for (const file of entryFiles) {
+      const [year, name] = file.split("/");
+      if (!isAddressableName(year) || !isAddressableName(name)) continue;
+      await hostFs.remove(joinPath(entries.dir.path, year, name + TMP_SUFFIX), false).catch(() => undefined);
+    }
+  } catch {
+    // The entries folder could not be reached: the record below still names what to look at.
+  }
+  await tidyUnfinishedImport(root);
 }
 
 /**
@@ -144,9 +162,9 @@ async function removeStaleIn(folderPath: string, now: number, removed: string[])
 export async function removeStaleTemporaries(root: DirHandle, now = Date.now()): Promise<string[]> {
   const removed: string[] = [];
   try {
-    const folders = [META_DIR, ENTRIES_DIR, INBOX_DIR, joinPath(INBOX_DIR, ARCHIVE_DIR)].map((name) =>
-      joinPath(root.dir.path, name),
-    );
+    // An inbox that is a link to another folder is not the journal's to tidy.
+    const inboxFolders = (await linkedInboxFolder(root)) ? [] : [INBOX_DIR, joinPath(INBOX_DIR, ARCHIVE_DIR)];
+    const folders = [META_DIR, ENTRIES_DIR, ...inboxFolders].map((name) => joinPath(root.dir.path, name));
     const entries = joinPath(root.dir.path, ENTRIES_DIR);
     for (const item of await listing(entries)) {
       if (item.isDirectory && YEAR_RE.test(item.name)) folders.push(joinPath(entries, item.name));

@@ -1,11 +1,14 @@
-import { describe, expect, it } from "vitest";
-import { buildZip, jpegLikeBytes, text, type ZipMember } from "./testing/zipFixture";
+import { describe, expect, it, vi } from "vitest";
+import { buildZip, deflatedZeros, jpegLikeBytes, text, type ZipMember } from "./testing/zipFixture";
 import {
   BAD_ZIP64_MESSAGE,
   DIRECTORY_OUTSIDE_MESSAGE,
   EMPTY_ZIP_MESSAGE,
   extractZipJson,
   importZipMedia,
+  JSON_MAX_BYTES,
+  jsonTooLargeMessage,
+  MEDIA_MEMBER_MAX_BYTES,
   NO_EOCD_MESSAGE,
   NO_JSON_MESSAGE,
   readZipDirectory,
@@ -40,6 +43,9 @@ function countingBlob(bytes: Uint8Array): { file: Blob; read: () => number } {
 function blob(bytes: Uint8Array): Blob {
   return new Blob([bytes as Uint8Array<ArrayBuffer>]);
 }
+
+// Made once: three times the bound in zeros packs into a few hundred kilobytes.
+const mediaFlood = deflatedZeros(3 * MEDIA_MEMBER_MAX_BYTES);
 
 const journal = (label: string) => JSON.stringify({ entries: [{ uuid: label }] });
 
@@ -226,5 +232,60 @@ describe("importZipMedia", () => {
     const seen: string[] = [];
     await importZipMedia(blob(zip), new Map([["a.jpeg", "a"]]), (t) => void seen.push(t));
     expect(seen).toEqual([]);
+  });
+
+  it.each([
+    ["claims its real size", undefined],
+    ["claims a few bytes", 1000],
+    ["claims more than a ZIP64 field saturates", 10 * 1024 * MiB],
+  ])("never unpacks a member past the bound when it %s", async (_label, claimedSize) => {
+    const zip = buildZip(
+      [
+        { name: "Journal.json", data: text("{}"), method: 8 },
+        { name: "photos/flood.jpeg", data: new Uint8Array(0), packed: mediaFlood, claimedSize },
+        { name: "photos/after.jpeg", data: jpegLikeBytes("after"), method: 8 },
+      ],
+      { zip64: claimedSize !== undefined && claimedSize > 0xffffffff },
+    );
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const seen: string[] = [];
+    const tooLarge: string[] = [];
+    await importZipMedia(
+      blob(zip),
+      new Map([
+        ["flood.jpeg", "flood"],
+        ["after.jpeg", "after"],
+      ]),
+      (target) => void seen.push(target),
+      undefined,
+      "photos",
+      (target, name) => void tooLarge.push(`${target} ${name}`),
+    );
+    // The member that told the truth about its size is the one reported; one whose bytes outrun
+    // its claim is damaged, and goes unread like any other.
+    expect(seen).toEqual(["after"]);
+    expect(tooLarge).toEqual(claimedSize === 1000 ? [] : ["flood photos/flood.jpeg"]);
+    expect(warn).toHaveBeenCalledTimes(tooLarge.length);
+    warn.mockRestore();
+  });
+});
+
+describe("extractZipJson under a flood", () => {
+  const flood = deflatedZeros(3 * JSON_MAX_BYTES);
+
+  it.each([
+    ["with sizes in its headers", false],
+    ["with data descriptors", true],
+  ])("stops a JSON member that unpacks past the bound, %s", async (_label, dataDescriptor) => {
+    const zip = buildZip([{ name: "Journal.json", data: new Uint8Array(0), packed: flood, claimedSize: 10 }], { dataDescriptor });
+    await expect(extractZipJson(blob(zip))).rejects.toThrow(jsonTooLargeMessage("Journal.json"));
+  });
+
+  it("passes a flooding photo by without unpacking it and still reads the JSON after it", async () => {
+    const zip = buildZip([
+      { name: "photos/flood.jpeg", data: new Uint8Array(0), packed: mediaFlood },
+      { name: "Journal.json", data: text(journal("after the flood")), method: 8 },
+    ]);
+    expect(await extractZipJson(blob(zip))).toEqual([journal("after the flood")]);
   });
 });

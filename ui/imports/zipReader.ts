@@ -1,7 +1,8 @@
 // Reading a ZIP archive the user chose, by byte ranges, never whole: the JSON members streamed
 // from the start, the central directory from the end (ZIP64 included), and single members
-// through their local headers. fflate does the decompression.
-import { inflateSync, strFromU8, Unzip, UnzipInflate, UnzipPassThrough } from "fflate";
+// through their local headers. fflate does the decompression, in small steps, so no member can
+// unpack to more than its bound whatever its headers claim.
+import { Inflate, Unzip, UnzipInflate, UnzipPassThrough, type UnzipDecoder } from "fflate";
 
 export interface ZipDirectoryEntry {
   name: string;
@@ -12,6 +13,16 @@ export interface ZipDirectoryEntry {
 }
 
 export const ZIP_SLICE_BYTES = 16 * 1024 * 1024;
+/**
+ * The most one photo or video may unpack to: far beyond any photo a phone takes, and with the
+ * member's packed bytes and a slice still inside the import's memory. A larger one is skipped.
+ */
+export const MEDIA_MEMBER_MAX_BYTES = 80 * 1024 * 1024;
+/** The most the archive's JSON documents may unpack to, all of them together. */
+export const JSON_MAX_BYTES = 32 * 1024 * 1024;
+// Packed bytes handed to the inflater at a time: DEFLATE unpacks at most about 1,032 times its
+// size, so one step never makes more than about 16 MB, however far past a bound it would go.
+const INFLATE_STEP_BYTES = 16 * 1024;
 const EOCD_WINDOW = 65_558;
 const EOCD_SIZE = 22;
 const LOCATOR_SIZE = 20;
@@ -37,6 +48,10 @@ export const DIRECTORY_OUTSIDE_MESSAGE =
 
 export function truncatedMemberMessage(name: string): string {
   return `The zip file ends inside "${name}" — it looks incomplete. Let the download finish or export again.`;
+}
+
+export function jsonTooLargeMessage(name: string): string {
+  return `"${name}" in the zip unpacks to more than ${JSON_MAX_BYTES / (1024 * 1024)} MB of entries together with the zip's other JSON, more than one import can read. Export fewer entries at a time and import each.`;
 }
 
 export function unsupportedMethodMessage(name: string, method: number): string {
@@ -150,16 +165,25 @@ export async function readZipDirectory(file: Blob): Promise<ZipDirectoryEntry[]>
   return entries;
 }
 
-function joinChunks(chunks: readonly Uint8Array[]): Uint8Array {
-  if (chunks.length === 1) return chunks[0];
-  const total = chunks.reduce((sum, chunk) => sum + chunk.length, 0);
-  const joined = new Uint8Array(total);
-  let offset = 0;
-  for (const chunk of chunks) {
-    joined.set(chunk, offset);
-    offset += chunk.length;
-  }
-  return joined;
+/**
+ * The stream's decoder for one method that unpacks only the JSON members: any other member's
+ * bytes are dropped as they pass, neither inflated nor kept.
+ */
+function jsonOnly(decoder: typeof UnzipInflate | typeof UnzipPassThrough, compression: number) {
+  return class implements UnzipDecoder {
+    static compression = compression;
+    private readonly inner: UnzipDecoder | null;
+    ondata: UnzipDecoder["ondata"] = () => undefined;
+    constructor(filename: string) {
+      const inner = isJsonMember(filename) ? new decoder() : null;
+      if (inner) inner.ondata = (error, data, final) => this.ondata(error, data, final);
+      this.inner = inner;
+    }
+    push(chunk: Uint8Array, final: boolean): void {
+      if (this.inner) this.inner.push(chunk, final);
+      else if (final) this.ondata(null, new Uint8Array(0), true);
+    }
+  };
 }
 
 function nextTurn(): Promise<void> {
@@ -184,9 +208,11 @@ export async function extractZipJson(file: Blob, progress?: (text: string) => vo
   const texts: string[] = [];
   const unfinished = new Set<string>();
   let finished = 0;
+  let unpacked = 0;
   let failure: Error | null = null;
   const unzip = new Unzip((member) => {
     if (!isJsonMember(member.name)) {
+      // Passed over unread: not inflated, and not held until the next member begins either.
       member.ondata = () => undefined;
       try {
         member.start();
@@ -200,27 +226,32 @@ export async function extractZipJson(file: Blob, progress?: (text: string) => vo
       return;
     }
     const name = member.name;
-    const chunks: Uint8Array[] = [];
+    // Decoded as it arrives, so the member's bytes are never held beside its text.
+    const decoder = new TextDecoder("utf-8");
+    const parts: string[] = [];
     unfinished.add(name);
     member.ondata = (error, data, final) => {
+      if (failure) return;
       if (error) {
-        failure ??= new Error(`Decompression error: ${error.message}`);
+        failure = new Error(`Decompression error: ${error.message}`);
         return;
       }
-      if (data.length > 0) chunks.push(data);
+      unpacked += data.length;
+      if (unpacked > JSON_MAX_BYTES) {
+        failure = new Error(jsonTooLargeMessage(name));
+        return;
+      }
+      if (data.length > 0) parts.push(decoder.decode(data, { stream: !final }));
       if (!final) return;
+      if (data.length === 0) parts.push(decoder.decode());
       unfinished.delete(name);
       finished++;
-      try {
-        texts.push(strFromU8(joinChunks(chunks)));
-      } catch {
-        // Text that is not UTF-8 adds nothing; the other members still count.
-      }
+      texts.push(parts.join(""));
     };
     member.start();
   });
-  unzip.register(UnzipPassThrough);
-  unzip.register(UnzipInflate);
+  unzip.register(jsonOnly(UnzipPassThrough, 0));
+  unzip.register(jsonOnly(UnzipInflate, 8));
 
   for (let offset = 0; offset < file.size; offset += ZIP_SLICE_BYTES) {
     const end = Math.min(file.size, offset + ZIP_SLICE_BYTES);
@@ -231,7 +262,12 @@ export async function extractZipJson(file: Blob, progress?: (text: string) => vo
     });
     if (!slice) return texts;
     try {
-      unzip.push(slice, end >= file.size);
+      // In steps, so that a member unpacking far past its bound is stopped within one step.
+      for (let at = 0; at < slice.length && !failure; at += INFLATE_STEP_BYTES) {
+        const last = end >= file.size && at + INFLATE_STEP_BYTES >= slice.length;
+        unzip.push(slice.subarray(at, at + INFLATE_STEP_BYTES), last);
+      }
+      if (slice.length === 0) unzip.push(slice, end >= file.size);
     } catch (error) {
       if (failure) throw failure;
       if (texts.length > 0) return texts;
@@ -261,17 +297,53 @@ function stemOf(key: string): string {
 
 type RangeReader = (offset: number, length: number) => Promise<Uint8Array>;
 
-async function memberBytes(read: RangeReader, entry: ZipDirectoryEntry): Promise<Uint8Array | null> {
+type MemberRead = { bytes: Uint8Array } | { skipped: "damaged" | "too large" };
+
+/**
+ * Inflates `raw` into at most `size` bytes (what the directory claims), a step at a time: a
+ * member that would unpack to more than it claims is damaged, and is stopped within one step.
+ */
+function inflateInto(raw: Uint8Array, size: number): Uint8Array | null {
+  const out = new Uint8Array(size);
+  let written = 0;
+  let overflow = false;
+  let broken = false;
+  const inflater = new Inflate((data) => {
+    if (overflow || written + data.length > size) {
+      overflow = true;
+      return;
+    }
+    out.set(data, written);
+    written += data.length;
+  });
+  try {
+    for (let at = 0; at < raw.length && !overflow; at += INFLATE_STEP_BYTES) {
+      inflater.push(raw.subarray(at, at + INFLATE_STEP_BYTES), at + INFLATE_STEP_BYTES >= raw.length);
+    }
+  } catch {
+    broken = true;
+  }
+  return overflow || broken ? null : out.subarray(0, written);
+}
+
+async function memberBytes(read: RangeReader, entry: ZipDirectoryEntry): Promise<MemberRead> {
+  // What the directory claims decides before anything is read; what the member really unpacks to
+  // is held to that claim below.
+  if (entry.uncompressedSize > MEDIA_MEMBER_MAX_BYTES || entry.compressedSize > MEDIA_MEMBER_MAX_BYTES) {
+    return { skipped: "too large" };
+  }
   const header = await read(entry.headerOffset, LOCAL_HEADER_SIZE);
-  if (header.length < LOCAL_HEADER_SIZE) return null;
+  if (header.length < LOCAL_HEADER_SIZE) return { skipped: "damaged" };
   const data = view(header);
-  if (data.getUint32(0, true) !== SIG_LOCAL) return null;
-  if (entry.method !== 0 && entry.method !== 8) return null;
+  if (data.getUint32(0, true) !== SIG_LOCAL) return { skipped: "damaged" };
+  if (entry.method !== 0 && entry.method !== 8) return { skipped: "damaged" };
   const start = entry.headerOffset + LOCAL_HEADER_SIZE + data.getUint16(26, true) + data.getUint16(28, true);
   const raw = await read(start, entry.compressedSize);
   // A member cut off by the end of the file would decode as a damaged image.
-  if (raw.length < entry.compressedSize) return null;
-  return entry.method === 0 ? raw : inflateSync(raw);
+  if (raw.length < entry.compressedSize) return { skipped: "damaged" };
+  if (entry.method === 0) return { bytes: raw };
+  const bytes = inflateInto(raw, entry.uncompressedSize);
+  return bytes ? { bytes } : { skipped: "damaged" };
 }
 
 // Room left for a local header's name and extra field, which may differ from the directory's.
@@ -311,7 +383,8 @@ function windowedReader(file: Blob, entries: readonly ZipDirectoryEntry[]): (ind
 
 /**
  * Reads the members whose file name matches a target key (exactly, or by stem), one at a time,
- * and hands each to the handler. Damaged or unsupported members are skipped without a word.
+ * and hands each to the handler. Damaged or unsupported members are skipped without a word; one
+ * that would unpack past `MEDIA_MEMBER_MAX_BYTES` is skipped and told to `tooLarge`.
  */
 export async function importZipMedia<T>(
   file: Blob,
@@ -319,6 +392,7 @@ export async function importZipMedia<T>(
   handler: (target: T, bytes: Uint8Array) => Promise<void> | void,
   progress?: (text: string) => void,
   label = "media",
+  tooLarge?: (target: T, name: string) => void,
 ): Promise<void> {
   progress?.("Reading zip index…");
   const directory = await readZipDirectory(file);
@@ -343,8 +417,12 @@ export async function importZipMedia<T>(
     progress?.(`Importing ${label}… ${i + 1}/${kept.length}`);
     const { entry, target } = kept[i];
     try {
-      const bytes = await memberBytes(readerFor(i), entry);
-      if (bytes) await handler(target, bytes);
+      const member = await memberBytes(readerFor(i), entry);
+      if ("bytes" in member) await handler(target, member.bytes);
+      else if (member.skipped === "too large") {
+        console.warn(`[import] skipped "${entry.name}": larger than ${MEDIA_MEMBER_MAX_BYTES / (1024 * 1024)} MB unpacked`);
+        tooLarge?.(target, entry.name);
+      }
     } catch {
       // The handler counts its own failures; one member's never stops the others.
     }

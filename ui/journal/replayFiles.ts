@@ -1,7 +1,8 @@
 // Replay files in an entry's own folder: entries/<YYYY>/<name>/replays/<startedAt>.jsonl, one file
 // per writing session, named after the session's start with every ":" written "-".
 import { ENTRIES_DIR, entryPlace } from "./entryFiles";
-import { deleteDir, ensureDir, listFiles, openDir, readText, writeText, type DirHandle } from "../host/storage";
+import { stat } from "../host/hostFs";
+import { deleteDir, ensureDir, joinPath, listFiles, openDir, readText, writeText, type DirHandle } from "../host/storage";
 import { encodeReplayLines, parseReplayLines, type ReplayEvent } from "./replayRecorder";
 
 export const REPLAYS_DIR = "replays";
@@ -46,6 +47,12 @@ export async function listReplayFiles(root: DirHandle, meta: EntryFileRef): Prom
 
 export async function readReplayFile(root: DirHandle, meta: EntryFileRef, filename: string): Promise<ReplayEvent[]> {
   return parseReplayLines(await readText(await replaysDir(root, meta, false), filename));
+}
+
+/** The replay file's size in bytes, read before the file is, so a caller can pass a large one by. */
+export async function replayFileSize(root: DirHandle, meta: EntryFileRef, filename: string): Promise<number> {
+  const folder = await replaysDir(root, meta, false);
+  return (await stat(joinPath(folder.dir.path, filename))).size;
 }
 
 export async function writeReplayFile(

@@ -11,6 +11,12 @@ import type { Reflection } from "./composeReflection";
  */
 export const STANDOUT_SCRIPT_BUDGET_MS = 1000;
 
+/**
+ * The largest replay file the start-up reads for the standout: hours of typing, and read and parsed
+ * well within the budget. A file past it (a paste of megabytes recorded whole) gives the typing up.
+ */
+export const STANDOUT_REPLAY_MAX_BYTES = 2 * 1024 * 1024;
+
 export async function loadStandoutScript(
   root: DirHandle,
   metas: readonly EntryMeta[],
@@ -23,6 +29,7 @@ export async function loadStandoutScript(
     if (!record) return null;
     return await loadTypingScript(root, record, standout.text, {
       deadline: performance.now() + STANDOUT_SCRIPT_BUDGET_MS,
+      maxFileBytes: STANDOUT_REPLAY_MAX_BYTES,
     });
   } catch {
     return null;

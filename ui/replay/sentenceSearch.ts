@@ -184,8 +184,11 @@ export function searchSession(
   const prefixes = new PrefixReaches();
   const context = new FoldContext();
   const removed = new Map<number, string>();
+  // With a deadline every operation asks the clock: one operation can insert megabytes, and a
+  // few hundred such between two looks would run far past any budget.
+  const timed = deadline !== Infinity;
   for (let k = 0; k < ops.length; k++) {
-    if (k % 256 === 255 && performance.now() > deadline) return null;
+    if (timed && performance.now() > deadline) return null;
     const op = ops[k];
     if (op.type === "addPhoto") continue;
     const pos = Math.min(op.pos, text.length);

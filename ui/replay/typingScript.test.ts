@@ -144,6 +144,12 @@ describe("extractTypingScript over a long session", () => {
     expect(frames).toHaveLength(sentence.length);
     expect(frames?.[0]).toBe("I|1@0");
   });
+
+  it("gives up once its deadline has passed, however few operations are left", () => {
+    const value = session("", typed("I was there.", 0, 0));
+    expect(extractTypingScript(value, "I was there.")?.finalText).toBe("I was there.");
+    expect(extractTypingScript(value, "I was there.", performance.now() - 1)).toBeNull();
+  });
 });
 
 describe("compressTypingScript", () => {
@@ -202,6 +208,17 @@ describe("loadTypingScript", () => {
     const script = await loadTypingScript(root, record, "  I was there. ");
     expect(script?.frames.map((f) => f.t)).toEqual([0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100]);
     expect(script?.finalText).toBe("I was there.");
+  });
+
+  it.each([
+    ["reads a file within the size bound", 1_000_000, "I was there."],
+    ["gives up at a file past it, unread", 1_000, undefined],
+  ])("%s", async (_label, maxFileBytes, finalText) => {
+    // A long paste recorded whole, then the sentence typed after it.
+    const paste = { type: "insert" as const, t: 10, pos: 0, text: `${"filler ".repeat(300)}\n\n` };
+    await writeReplayFile(root, record, "2024-03-14T10-15-00.000+05-30.jsonl", [meta(""), paste, ...typed("I was there.", paste.text.length, 5000)]);
+    const script = await loadTypingScript(root, record, "I was there.", { maxFileBytes });
+    expect(script?.finalText).toBe(finalText);
   });
 
   it("stops at a session that already holds the sentence, and has none without replays", async () => {

@@ -2,7 +2,7 @@
 // stretch of text from its first keystroke to the moment it first stood complete, and a shortened
 // form of them that plays in a few seconds.
 import { containsFolded, type TextSpan } from "../journal/foldMap";
-import { listReplayFiles, readReplayFile, type EntryFileRef } from "../journal/replayFiles";
+import { listReplayFiles, readReplayFile, replayFileSize, type EntryFileRef } from "../journal/replayFiles";
 import type { DirHandle } from "../host/storage";
 import { foundRange } from "./sentenceSearch";
 import { firstStateContaining, parseReplaySession, type ReplayOp, type ReplaySession } from "./replayModel";
@@ -24,6 +24,11 @@ export interface TypingScriptOptions {
   pauseClampMs?: number;
   /** A `performance.now()` time by which the search gives up and finds no script. */
   deadline?: number;
+  /**
+   * The largest replay file the search reads: a file is read and parsed whole before any deadline
+   * can be checked, so one larger than this ends the search with no script.
+   */
+  maxFileBytes?: number;
 }
 
 export const TYPING_LEAD_IN_MS = 300;
@@ -81,10 +86,12 @@ export function extractTypingScript(session: ReplaySession, sentence: string, de
   if (!found) return null;
   const finalText = first.text.slice(found.a, found.b);
 
+  const late = (k: number) => k % 256 === 0 && performance.now() > deadline;
   // The sentence's stretch after each operation, walked back until the operation that began it.
   const spans: TextSpan[] = [found];
   let startOp = 0;
   for (let k = r; k >= 1; k--) {
+    if (late(k)) return null;
     const before = mappedBack(session.ops[k], spans[spans.length - 1]);
     if (before.a >= before.b) {
       startOp = k;
@@ -107,6 +114,7 @@ export function extractTypingScript(session: ReplaySession, sentence: string, de
   const after: Array<{ text: string; caret: number } | null> = [];
   const text = first.text;
   for (let k = r; k >= startOp; k--) {
+    if (late(k)) return null;
     const op = session.ops[k];
     const removed = first.removed.get(k) ?? "";
     if (op.type === "addPhoto") {
@@ -172,6 +180,7 @@ export async function loadTypingScript(
     const deadline = options.deadline ?? Infinity;
     for (const filename of await listReplayFiles(root, entry)) {
       if (performance.now() > deadline) return null;
+      if (options.maxFileBytes !== undefined && (await replayFileSize(root, entry, filename)) > options.maxFileBytes) return null;
       const session = parseReplaySession(await readReplayFile(root, entry, filename));
       if (!session) continue;
       // Sessions are in time order: once the sentence stands at a session's start, it was typed

@@ -2,13 +2,40 @@
 // or without data descriptors, and in ZIP64 form (every size and offset in the ZIP64 fields, the
 // 32-bit ones saturated), so the reader meets each shape it must handle.
 import { crc32 } from "node:zlib";
-import { deflateSync } from "fflate";
+import { Deflate, deflateSync } from "fflate";
 
 export interface ZipMember {
   name: string;
   data: Uint8Array;
   /** 0 stored, 8 DEFLATE; any other number stores the bytes as they are under that method. */
   method?: number;
+  /** A DEFLATE body made beforehand (from far more bytes than a test should hold), written as it is. */
+  packed?: PackedBody;
+  /** The unpacked size the headers claim, where it should not be the real one. */
+  claimedSize?: number;
+}
+
+export interface PackedBody {
+  body: Uint8Array;
+  /** What the body unpacks to. */
+  size: number;
+}
+
+/** `size` zero bytes deflated a mebibyte at a time, so the zeros are never held at once. */
+export function deflatedZeros(size: number): PackedBody {
+  const parts: Uint8Array[] = [];
+  const deflater = new Deflate({ level: 1 }, (data) => void parts.push(data));
+  const step = new Uint8Array(1024 * 1024);
+  for (let left = size; left > 0; left -= step.length) {
+    deflater.push(left > step.length ? step : step.subarray(0, left), left <= step.length);
+  }
+  const body = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+  let at = 0;
+  for (const part of parts) {
+    body.set(part, at);
+    at += part.length;
+  }
+  return { body, size };
 }
 
 export interface ZipOptions {
@@ -66,12 +93,13 @@ export function* zipChunks(members: Iterable<ZipMember>, options: ZipOptions = {
   const written: Written[] = [];
   let offset = 0;
   for (const member of members) {
-    const method = member.method ?? 0;
-    const body = method === 8 ? deflateSync(member.data) : member.data;
+    const method = member.packed ? 8 : (member.method ?? 0);
+    const body = member.packed ? member.packed.body : method === 8 ? deflateSync(member.data) : member.data;
     const name = new TextEncoder().encode(member.name);
-    const crc = crc32(member.data);
+    const crc = member.packed ? 0 : crc32(member.data);
+    const size = member.claimedSize ?? member.packed?.size ?? member.data.length;
     const flags = 0x0800 | (options.dataDescriptor ? 0x0008 : 0);
-    const extra = zip64 ? new Writer(20).u16(1).u16(16).u64(member.data.length).u64(body.length).done() : new Uint8Array(0);
+    const extra = zip64 ? new Writer(20).u16(1).u16(16).u64(size).u64(body.length).done() : new Uint8Array(0);
     const sized = !options.dataDescriptor;
     const header = new Writer(30 + name.length + extra.length)
       .u32(0x04034b50)
@@ -82,7 +110,7 @@ export function* zipChunks(members: Iterable<ZipMember>, options: ZipOptions = {
       .u16(0x21)
       .u32(sized ? crc : 0)
       .u32(zip64 ? SAT32 : sized ? body.length : 0)
-      .u32(zip64 ? SAT32 : sized ? member.data.length : 0)
+      .u32(zip64 ? SAT32 : sized ? size : 0)
       .u16(name.length)
       .u16(extra.length)
       .raw(name)
@@ -93,10 +121,10 @@ export function* zipChunks(members: Iterable<ZipMember>, options: ZipOptions = {
     let descriptor: Uint8Array = new Uint8Array(0);
     if (options.dataDescriptor) {
       const d = new Writer(24).u32(0x08074b50).u32(crc);
-      descriptor = (zip64 ? d.u64(body.length).u64(member.data.length) : d.u32(body.length).u32(member.data.length)).done();
+      descriptor = (zip64 ? d.u64(body.length).u64(size) : d.u32(body.length).u32(size)).done();
       yield descriptor;
     }
-    written.push({ name, method, crc, compressedSize: body.length, size: member.data.length, offset, flags });
+    written.push({ name, method, crc, compressedSize: body.length, size, offset, flags });
     offset += header.length + body.length + descriptor.length;
   }
   const directoryOffset = offset;
