@@ -146,6 +146,7 @@ export function WriteView(props: WriteViewProps) {
         photoItems={menu.photoItems}
         onDone={() => void doneWriting()}
         onPointerEnter={chrome.show}
+        onFocus={chrome.show}
       />
       {offer.date && <PhotoDateOfferBar date={offer.date} onAnswer={offer.answer} />}
       <WriteArea
