@@ -122,6 +122,12 @@ describe("the first-run card", () => {
     await waitUntil(async () => !(await focus(s)).card || undefined, "the card to close");
     expect(await inPage<string | null>(s, `async () => localStorage.getItem("nimbrel:record-replay")`)).toBe("off");
     expect(entryTexts(join(s.home, "My Journal"))).toEqual(before);
+    // Typing on Reflect once it is answered starts an entry with those keys.
+    await press(s, "Hi");
+    await waitUntil(
+      async () => (await inPage<string | null>(s, `async () => document.querySelector(".write-view .write-area__input")?.value ?? null`)) === "Hi" || undefined,
+      "a new entry begun by typing",
+    );
   });
 });
 
