@@ -71,8 +71,9 @@ describe("rediscovery with many candidates", () => {
   });
 
   it("keeps every dot visible, reachable and off the text at every window size", async () => {
-    // Eight years of entries bring back dozens at any time of year.
-    expect(expected).toBeGreaterThan(30);
+    // Eight years of entries bring back dozens at any time of year (fewer at a month's ends,
+    // where only the days within the month count): more than one row holds.
+    expect(expected).toBeGreaterThan(20);
     await waitUntil(
       async () => (await inPage<number>(session, `async () => document.querySelectorAll(".app__main > *").length`)) > 0 || undefined,
       "the journal to open",
