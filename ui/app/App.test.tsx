@@ -241,6 +241,8 @@ it("starts a fresh draft in a newly chosen journal; the old draft is saved in it
   host.answerDialog(other);
   fireEvent.click(await view.findByText("Change folder…"));
   await waitFor(async () => expect(await fs.stat(join(other, "inbox")).then(() => true, () => false)).toBe(true));
+  // A first connection asks about replays, and the card takes every key until it is answered.
+  fireEvent.click(await view.findByText("No, don't record"));
   fireEvent.keyDown(window, { key: "Escape" });
   await waitFor(() => expect(view.container.querySelector<HTMLTextAreaElement>(".write-view textarea")?.value).toBe(""));
   fireEvent.change(view.container.querySelector(".write-view textarea")!, { target: { value: "new journal, new page" } });

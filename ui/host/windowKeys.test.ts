@@ -51,3 +51,20 @@ it("does not ask a claim that an earlier answer of the same press took away", ()
   press("Escape");
   expect(later).not.toHaveBeenCalled();
 });
+
+it("asks only the newest modal claim while one is held, and everyone again once it goes", () => {
+  const asked: string[] = [];
+  const claim = (name: string) => (event: KeyboardEvent) => {
+    asked.push(`${name}:${event.key}`);
+    return false;
+  };
+  stops.push(claimKeys(claim("root"), { first: true }), claimKeys(claim("view")));
+  const dialog = claimKeys(claim("dialog"), { modal: true });
+  const inner = claimKeys(claim("inner"), { modal: true });
+  press("a");
+  inner();
+  press("b");
+  dialog();
+  press("c");
+  expect(asked).toEqual(["inner:a", "dialog:b", "root:c", "view:c"]);
+});

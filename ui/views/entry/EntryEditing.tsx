@@ -37,7 +37,7 @@ export function EntryEditing(props: EntryEditingProps) {
   const { body } = props;
   return (
     <div className="entry-view">
-      <header className="entry-view__header" {...DRAG_REGION}>
+      <header className="entry-view__header" {...DRAG_REGION} onFocus={chrome.show}>
         <button type="button" className="entry-view__back" aria-label="Back" title="Back (ctrl+[)" onClick={props.onBack}>
           <ChevronLeft size={20} strokeWidth={1.75} />
         </button>

@@ -2,7 +2,7 @@
 // plate of photos, the highlight pill and the note peek. The menu, the file chooser, a delete
 // question and the lightbox come from the view, which shows them in both modes.
 import { ChevronLeft } from "lucide-react";
-import type { MouseEvent, ReactNode, RefObject } from "react";
+import type { FocusEvent, MouseEvent, ReactNode, RefObject } from "react";
 import { NotePeek, type NotePeekState } from "../../reading/NotePeek";
 import { DRAG_REGION } from "../editing/dragRegion";
 import { EntryDateline, type EntryDate } from "../editing/EntryDateline";
@@ -12,7 +12,14 @@ import type { ReadingClicks } from "./useReadingClicks";
 export interface EntryReadingProps {
   date: EntryDate;
   onBack: () => void;
-  chrome: { topbarHidden: boolean; scrolling: boolean; onBodyScroll: () => void };
+  chrome: {
+    topbarHidden: boolean;
+    scrolling: boolean;
+    onBodyScroll: () => void;
+    topbarRef: RefObject<HTMLDivElement>;
+    onTopbarFocus: () => void;
+    onTopbarBlur: (event: FocusEvent<HTMLElement>) => void;
+  };
   contentRef: RefObject<HTMLDivElement>;
   html: string;
   clicks: ReadingClicks;
@@ -30,11 +37,17 @@ export interface EntryReadingProps {
 
 export function EntryReading(props: EntryReadingProps) {
   const { pill, onPill, contentRef, clicks } = props;
-  const { topbarHidden, scrolling, onBodyScroll } = props.chrome;
+  const { topbarHidden, scrolling, onBodyScroll, topbarRef, onTopbarFocus, onTopbarBlur } = props.chrome;
   const rootClass = scrolling ? "entry-view entry-view--reading is-scrolling" : "entry-view entry-view--reading";
   return (
     <div className={rootClass}>
-      <div className={topbarHidden ? "entry-view__topbar entry-view__topbar--hidden" : "entry-view__topbar"} {...DRAG_REGION}>
+      <div
+        ref={topbarRef}
+        className={topbarHidden ? "entry-view__topbar entry-view__topbar--hidden" : "entry-view__topbar"}
+        {...DRAG_REGION}
+        onFocus={onTopbarFocus}
+        onBlur={onTopbarBlur}
+      >
         <button type="button" className="entry-view__topbar-btn" aria-label="Back" title="Back (ctrl+[ or esc)" onClick={props.onBack}>
           <ChevronLeft size={18} strokeWidth={1.75} />
         </button>

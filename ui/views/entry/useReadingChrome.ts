@@ -1,7 +1,8 @@
 // The reading top bar: shown when reading starts, hidden a moment later, tucked away while the
-// pointer is down in the text and brought back by resting the pointer near the top. Its state
-// is mirrored onto the native menu bar.
-import { useCallback, useEffect, useRef, useState } from "react";
+// pointer is down in the text and brought back by resting the pointer near the top. It stays in
+// view while the keyboard's focus is in it or its menu is open, so nothing the keyboard reaches is
+// invisible. Its state is mirrored onto the native menu bar.
+import { useCallback, useEffect, useRef, useState, type FocusEvent } from "react";
 import { setReaderChromeHidden } from "../../host/desktopChrome";
 
 export const REVEAL_DWELL_MS = 350;
@@ -28,8 +29,17 @@ export interface ReadingChromeOptions {
   onScrolled: () => void;
 }
 
+// Focus the keyboard brought (a pointer's press on a button leaves none that shows): the bar
+// keeps a mouse user's pointer rules even after a click on its buttons.
+function keyboardFocusIn(bar: HTMLElement | null): boolean {
+  const focused = document.activeElement;
+  return !!bar && focused instanceof HTMLElement && bar.contains(focused) && focused.matches(":focus-visible");
+}
+
 export function useReadingChrome({ active, dateEditing, menuOpen, closeMenu, onScrolled }: ReadingChromeOptions) {
   const [hidden, setHidden] = useState(false);
+  const topbarRef = useRef<HTMLDivElement>(null);
+  const [focusInBar, setFocusInBar] = useState(false);
   const [scrolling, setScrolling] = useState(false);
   const startTimer = useRef<number | null>(null);
   const dwellTimer = useRef<number | null>(null);
@@ -103,11 +113,24 @@ export function useReadingChrome({ active, dateEditing, menuOpen, closeMenu, onS
     };
   }, [active]);
 
+  // A menu item that closes the menu takes the focus with it without a blur: look again.
+  useEffect(() => {
+    setFocusInBar(keyboardFocusIn(topbarRef.current));
+  }, [menuOpen, active]);
+
+  const onTopbarFocus = useCallback(() => setFocusInBar(keyboardFocusIn(topbarRef.current)), []);
+  const onTopbarBlur = useCallback((event: FocusEvent<HTMLElement>) => {
+    const next = event.relatedTarget;
+    if (!(next instanceof Node) || !event.currentTarget.contains(next)) setFocusInBar(false);
+  }, []);
+
+  const topbarHidden = active && hidden && !focusInBar && !menuOpen;
+
   useEffect(() => {
     if (!active) return undefined;
-    setReaderChromeHidden(hidden);
+    setReaderChromeHidden(topbarHidden);
     return undefined;
-  }, [active, hidden]);
+  }, [active, topbarHidden]);
 
   useEffect(() => {
     if (!active) return undefined;
@@ -134,5 +157,5 @@ export function useReadingChrome({ active, dateEditing, menuOpen, closeMenu, onS
 
   const show = useCallback(() => setHidden(false), []);
 
-  return { topbarHidden: active && hidden, scrolling, onBodyScroll, show };
+  return { topbarHidden, scrolling, onBodyScroll, show, topbarRef, onTopbarFocus, onTopbarBlur };
 }

@@ -58,7 +58,10 @@ export function NimbrelView({ onSelectEntry }: NimbrelViewProps) {
 
   useEffect(() => {
     if (candidates.length <= 1) return undefined;
-    const timer = window.setInterval(advance, ADVANCE_MS);
+    // A tick that comes while a slide is fading in keeps it: a dot the user just chose stays chosen.
+    const timer = window.setInterval(() => {
+      if (fadeTimer.current === null) advance();
+    }, ADVANCE_MS);
     return () => window.clearInterval(timer);
   }, [candidates.length, advance]);
 

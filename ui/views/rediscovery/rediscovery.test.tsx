@@ -93,6 +93,19 @@ describe("NimbrelView", () => {
     expect(shown()).toBe("newer");
   });
 
+  it("keeps a dot chosen just before the automatic advance", () => {
+    vi.useFakeTimers();
+    vi.setSystemTime(new Date(2026, 2, 2, 8, 0));
+    const index = [1, 2, 3].map((day) => at(2025 - day, 3, 2, { preview: `slide ${day}` }));
+    const { container } = mount(index);
+    const shown = () => container.querySelector(".nimbrel-slide__preview")!.textContent;
+    act(() => vi.advanceTimersByTime(7800));
+    fireEvent.click(container.querySelectorAll(".nimbrel-dot")[2]);
+    act(() => vi.advanceTimersByTime(450));
+    expect(shown()).toBe("slide 3");
+    expect(container.querySelector(".nimbrel-dot--active")).toBe(container.querySelectorAll(".nimbrel-dot")[2]);
+  });
+
   it("shows the empty screen when nothing from this time of year exists", () => {
     vi.useFakeTimers();
     vi.setSystemTime(new Date(2026, 2, 2, 8, 0));

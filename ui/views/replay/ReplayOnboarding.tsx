@@ -1,3 +1,5 @@
+import { useEffect, useRef } from "react";
+import { holdModal } from "../../host/modalLayer";
 import { RECORD_REPLAY_KEY } from "../../journal/replayRecorder";
 import { writePreference } from "../../preferences/preferences";
 
@@ -13,14 +15,19 @@ function storeChoice(record: boolean): void {
   writePreference(ONBOARDED_REPLAY_KEY, "1");
 }
 
-/** The first-run card that asks whether the act of writing may be recorded at all. */
+/**
+ * The first-run card that asks whether the act of writing may be recorded at all. It holds the
+ * page until it is answered: Tab cycles its two buttons and nothing behind it takes a key or a click.
+ */
 export function ReplayOnboarding({ onDone }: ReplayOnboardingProps) {
+  const layerRef = useRef<HTMLDivElement>(null);
+  useEffect(() => (layerRef.current ? holdModal(layerRef.current) : undefined), []);
   const choose = (record: boolean): void => {
     storeChoice(record);
     onDone();
   };
   return (
-    <div className="onboarding-replay scroll-hidden">
+    <div ref={layerRef} className="onboarding-replay scroll-hidden">
       <div className="onboarding-replay__card" role="dialog" aria-modal="true" aria-labelledby="onboarding-replay-title">
         <h2 id="onboarding-replay-title" className="onboarding-replay__title">
           Watch yourself write

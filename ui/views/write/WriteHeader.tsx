@@ -1,5 +1,6 @@
 // The Write view's slim header: the draft's date, the save status, the "⋯" menu with the photo
-// items, and Read, which finishes the draft. Pointing at it brings the hidden chrome back.
+// items, and Read, which finishes the draft. Pointing at it, or the focus coming into it, brings
+// the hidden chrome back.
 import { DRAG_REGION } from "../editing/dragRegion";
 import { EntryDateline, type EntryDate } from "../editing/EntryDateline";
 import { MoreActionsMenu } from "../editing/MoreActionsMenu";
@@ -14,11 +15,12 @@ export interface WriteHeaderProps {
   photoItems: PhotoMenuItemsProps;
   onDone: () => void;
   onPointerEnter: () => void;
+  onFocus: () => void;
 }
 
-export function WriteHeader({ date, saves, menuOpen, onMenuOpen, photoItems, onDone, onPointerEnter }: WriteHeaderProps) {
+export function WriteHeader({ date, saves, menuOpen, onMenuOpen, photoItems, onDone, onPointerEnter, onFocus }: WriteHeaderProps) {
   return (
-    <header className="write-view__header" {...DRAG_REGION} onPointerEnter={onPointerEnter}>
+    <header className="write-view__header" {...DRAG_REGION} onPointerEnter={onPointerEnter} onFocus={onFocus}>
       <EntryDateline date={date} className="write-view__date" />
       <div className="write-view__status">
         <SaveStatus saves={saves} kind="draft" />

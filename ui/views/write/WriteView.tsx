@@ -4,6 +4,7 @@
 // and hands control back.
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { useStorage } from "../../context/StorageContext";
+import { onModalClosed } from "../../host/modalLayer";
 import { WriteArea, type WriteAreaHandle } from "../../editor/WriteArea";
 import { useReplayRecorder } from "../../editor/useReplayRecorder";
 import { nowLocalIso, type Entry } from "../../journal/entryFormat";
@@ -119,13 +120,18 @@ export function WriteView(props: WriteViewProps) {
     "entry.photos-drawer": () => setDrawerOpen((open) => !open),
   }));
 
-  // The caret goes to the end of the text once the first render is on screen.
+  // The caret goes to the end of the text once the first render is on screen, and again when a
+  // dialog that held the page (the first-run card) is answered: typing goes on into the draft.
   useEffect(() => {
-    const textarea = areaRef.current?.textarea();
-    if (!textarea) return;
-    textarea.focus();
-    const end = textarea.value.length;
-    textarea.setSelectionRange(end, end);
+    const focusAtEnd = () => {
+      const textarea = areaRef.current?.textarea();
+      if (!textarea) return;
+      textarea.focus();
+      const end = textarea.value.length;
+      textarea.setSelectionRange(end, end);
+    };
+    focusAtEnd();
+    return onModalClosed(focusAtEnd);
   }, []);
 
   const onAreaKeyDown = (event: ReactKeyboardEvent<HTMLTextAreaElement>) => {
@@ -147,6 +153,7 @@ export function WriteView(props: WriteViewProps) {
         photoItems={menu.photoItems}
         onDone={() => void doneWriting()}
         onPointerEnter={chrome.show}
+        onFocus={chrome.show}
       />
       {offer.date && <PhotoDateOfferBar date={offer.date} onAnswer={offer.answer} />}
       <WriteArea

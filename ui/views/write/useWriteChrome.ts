@@ -1,11 +1,26 @@
 // The chrome that steps aside while the user writes: the root element's `data-write-chrome-hidden`
 // fades the headers and the photo drawer, and the desktop chrome mirrors it onto the native menu
-// bar. Typing hides it; pressing and releasing Alt alone, pointing at the header, leaving the
-// editor or a command that needs the header brings it back.
+// bar. Typing hides it; pressing and releasing Alt alone, pointing at the header or moving the
+// keyboard's focus into it, leaving the editor or a command that needs the header brings it back.
+// Keys pressed in a header (or in a dialog over the view) are not typing: they leave it as it is.
 import { useEffect } from "react";
 import { hideWriteChrome, showWriteChrome } from "../../host/desktopChrome";
 
 export const CHROME_IDLE_MS = 2200;
+
+// The headers of the two writing views.
+const WRITING_HEADERS = ".write-view__header, .entry-view__header";
+
+/** Whether a key pressed at `target` is writing rather than working a header or a dialog. */
+function keyIsTyping(target: EventTarget | null): boolean {
+  return !(target instanceof Element) || !target.closest(`${WRITING_HEADERS}, [aria-modal="true"]`);
+}
+
+/** Whether the keyboard has put the focus in a writing header (a click leaves none that shows). */
+export function keyboardFocusInHeader(): boolean {
+  const focused = document.activeElement;
+  return focused instanceof Element && focused.closest(WRITING_HEADERS) !== null && focused.matches(":focus-visible");
+}
 
 /**
  * While `active`: any key but Escape hides the chrome, and Alt pressed and released alone (no
@@ -21,7 +36,7 @@ export function useTypingHidesChrome(active: boolean): void {
         return;
       }
       altArmed = false;
-      if (event.key !== "Escape") hideWriteChrome();
+      if (event.key !== "Escape" && keyIsTyping(event.target)) hideWriteChrome();
     };
     const onKeyUp = (event: KeyboardEvent) => {
       if (event.key === "Alt" && altArmed) {
@@ -55,7 +70,9 @@ export function useWriteChrome(overlayOpen: boolean): WriteChrome {
   // (a key, a press, an input) cancels that until the next time everything closes.
   useEffect(() => {
     if (overlayOpen) return undefined;
-    const timer = window.setTimeout(hideWriteChrome, CHROME_IDLE_MS);
+    const timer = window.setTimeout(() => {
+      if (!keyboardFocusInHeader()) hideWriteChrome();
+    }, CHROME_IDLE_MS);
     const cancel = () => {
       window.clearTimeout(timer);
       stopListening();
