@@ -39,34 +39,33 @@ afterEach(() => {
 });
 
 describe("the palette's preference commands", () => {
+  const [CHANGED, PEN_EVENT, NOTES_EVENT] = EVENTS.map((name) => `event ${name}`);
+
   // Run twice from a fresh profile: what is stored and heard, in order, each time.
   it.each<[keyof CommandActions, string, [string, string[]], [string, string[]]]>([
     [
       "toggleFab",
       "nimbrel-new-entry-button",
-      ["off", ["event nimbrel:new-entry-button", "event nimbrel:prefs-changed", "notice The pen is put away — Ctrl+N still works 3500"]],
-      ["on", ["event nimbrel:new-entry-button", "event nimbrel:prefs-changed", "notice The pen is back on every screen 3500"]],
+      ["off", [PEN_EVENT, CHANGED, "notice The pen is put away — Ctrl+N still works 3500"]],
+      ["on", [PEN_EVENT, CHANGED, "notice The pen is back on every screen 3500"]],
     ],
     [
       "toggleReplayRecording",
       "nimbrel:record-replay",
-      ["off", ["event nimbrel:prefs-changed", "notice Not recording the writing process 3500"]],
-      ["on", ["event nimbrel:prefs-changed", "notice Recording the writing process 3500"]],
+      ["off", [CHANGED, "notice Not recording the writing process 3500"]],
+      ["on", [CHANGED, "notice Recording the writing process 3500"]],
     ],
     [
       "toggleReflectEngagement",
       "nimbrel:reflect-engagement",
-      ["off", ["event nimbrel:prefs-changed", "notice Reflect just shows — nothing is counted 3500"]],
-      ["on", ["event nimbrel:prefs-changed", "notice Reflect responds to highlights and notes 3500"]],
+      ["off", [CHANGED, "notice Reflect just shows — nothing is counted 3500"]],
+      ["on", [CHANGED, "notice Reflect responds to highlights and notes 3500"]],
     ],
     [
       "toggleNotesView",
       "nimbrel:notes-view",
-      [
-        "traditional",
-        ["event nimbrel:notes-view", "event nimbrel:prefs-changed", "notice Footnotes read traditionally — numbered, listed at the foot 3500"],
-      ],
-      ["inline", ["event nimbrel:notes-view", "event nimbrel:prefs-changed", "notice Footnotes read as inline responses 3500"]],
+      ["traditional", [NOTES_EVENT, CHANGED, "notice Footnotes read traditionally — numbered, listed at the foot 3500"]],
+      ["inline", [NOTES_EVENT, CHANGED, "notice Footnotes read as inline responses 3500"]],
     ],
   ])("%s stores under %s, announces, then says so", (action, key, first, second) => {
     const run = actions()[action] as () => void;
@@ -85,7 +84,7 @@ describe("the palette's preference commands", () => {
     actions().setAppearance(appearance);
     expect(localStorage.getItem("nimbrel-appearance")).toBe(appearance);
     expect(document.documentElement.getAttribute("data-theme")).toBe(theme);
-    expect(heard).toEqual(["event nimbrel:prefs-changed", `notice ${said} 3500`]);
+    expect(heard).toEqual([CHANGED, `notice ${said} 3500`]);
   });
 });
 

@@ -95,10 +95,10 @@ describe("an entry file that is not UTF-8 text", () => {
 
 describe("a reflection built at start-up and on a visit to Reflect", () => {
   const TYPED = "I think the quiet after the storm is my favourite part of the day.";
-  const typedMeta: EntryMeta = { ...meta, id: "e2", filename: "2024/2024-05-02_101500_cd34.md", created: "2024-05-02T10:15:00.000+01:00" };
+  const created = "2024-05-02T10:15:00.000+01:00";
+  const typedMeta: EntryMeta = { ...meta, id: "e2", filename: "2024/2024-05-02_101500_cd34.md", created };
 
   beforeEach(async () => {
-    const { created } = typedMeta;
     await putFile(
       join(host.root, "entries", typedMeta.filename),
       `---\nid: e2\ncreated: ${created}\nmodified: ${created}\nsource: written\nphotos: []\n---\n\n${TYPED}\n`,
@@ -117,11 +117,10 @@ describe("a reflection built at start-up and on a visit to Reflect", () => {
     // A visit skips the reveal from then on, so the typing script would never play.
     ["a visit", (holder, navigation) => holder.goToReflect(navigation), null],
   ];
-  type Meanwhile = "nothing" | "the user moved on" | "the journal was replaced";
+  const MEANWHILE = ["nothing", "the user moved on", "the journal was replaced"] as const;
+  const CASES = PATHS.flatMap(([name, path, script]) => MEANWHILE.map((meanwhile) => [name, meanwhile, path, script] as const));
 
-  it.each(PATHS.flatMap(([name, path, script]) =>
-    (["nothing", "the user moved on", "the journal was replaced"] as Meanwhile[]).map((meanwhile) => [name, meanwhile, path, script] as const),
-  ))("on %s, when %s happened meanwhile", async (_name, meanwhile, path, script) => {
+  it.each(CASES)("on %s, when %s happened meanwhile", async (_name, meanwhile, path, script) => {
     let open: { root: DirHandle; writer: IndexWriter } = { root, writer };
     const { result } = renderHook(() => {
       const holder = useHeldReflection(() => open);
@@ -132,7 +131,9 @@ describe("a reflection built at start-up and on a visit to Reflect", () => {
     act(() => {
       done = path(result.current.holder, result.current.navigation, () => open.writer === writer);
       if (meanwhile === "the user moved on") result.current.navigation.dispatch({ type: "go", view: "timeline" });
-      if (meanwhile === "the journal was replaced") open = { root, writer: createIndexWriter(root, [typedMeta], () => undefined) };
+      if (meanwhile === "the journal was replaced") {
+        open = { root, writer: createIndexWriter(root, [typedMeta], () => undefined) };
+      }
     });
     await act(() => done);
 

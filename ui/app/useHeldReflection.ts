@@ -25,6 +25,8 @@ export interface HeldReflection {
   editNoteInEntry: (date: string, sentence: string, noteId: string, text: string) => Promise<LineNotesAnswer | null>;
 }
 
+type WhenInstalled = (folder: DirHandle, writer: IndexWriter, isCurrent: () => boolean) => Promise<void>;
+
 /** The navigation as a reflection being built uses it: what moved meanwhile, and the move. */
 export type ReflectionMoves = Pick<Navigation, "current" | "dispatch">;
 
@@ -37,7 +39,7 @@ export interface ReflectionHolder {
    * answers builds the journal's reflection once it is installed, with the standout's typing
    * script, and shows Reflect unless the user moved on.
    */
-  buildOnOpening: (navigation: ReflectionMoves) => (folder: DirHandle, writer: IndexWriter, isCurrent: () => boolean) => Promise<void>;
+  buildOnOpening: (navigation: ReflectionMoves) => WhenInstalled;
   /**
    * Going to Reflect: a held reflection is shown as it is; else one is built (without a typing
    * script: from here on Reflect shows its lines at once) and shown, or the Write view when none
@@ -93,9 +95,9 @@ export function useHeldReflection(journal: OpenJournal): ReflectionHolder {
   );
 
   const buildOnOpening = useCallback(
-    (navigation: ReflectionMoves) => {
+    (navigation: ReflectionMoves): WhenInstalled => {
       const movedOn = movedOnSince(navigation);
-      return async (folder: DirHandle, writer: IndexWriter, isCurrent: () => boolean) => {
+      return async (folder, writer, isCurrent) => {
         const held = await build(folder, writer, true, isCurrent);
         if (held && !movedOn()) navigation.dispatch({ type: "show", view: "reflection" });
       };
