@@ -75,8 +75,8 @@ export function setNotesView(value: NotesView): void {
   window.dispatchEvent(new Event(NOTES_VIEW_EVENT));
 }
 
-// The next two read the global storage itself, not the window's: the recorder and Reflect also run
-// where there is no window.
+// These three read the global storage itself, not the window's: the recorder, Reflect and the editor
+// also run where there is no window.
 export function isReplayRecordingOn(): boolean {
   try {
     return localStorage.getItem(RECORD_REPLAY_KEY) !== "off";
