@@ -11,11 +11,11 @@ import type { HelpDocId } from "../commands/commands";
 import { StorageContext } from "../context/StorageContext";
 import { CaretDebugOverlay } from "../editor/CaretDebugOverlay";
 import { broadcastPaletteOpen } from "../host/windowEvents";
+import { draftHasContent } from "../journal/draftState";
 import { FolderSetup } from "../views/setup/FolderSetup";
-import { draftHasContent } from "../views/write/draftState";
 import { CurrentView } from "./CurrentView";
 import { useDraftStore } from "./draft";
-import { Documents, loadReflection, Onboarding, Palette, preloadScreens, Reflect } from "./lazyScreens";
+import { Documents, Onboarding, Palette, preloadScreens } from "./lazyScreens";
 import type { View } from "./navigation";
 import { IndexErrorScreen, LoadingScreen } from "./phaseScreens";
 import { useHeldReflection } from "./useHeldReflection";
@@ -60,31 +60,14 @@ export function App() {
   const { notice, showNotice } = useNotice();
   const draft = useDraftStore();
 
-  // The journal's events run after an opening's waits, by which time everything below is set.
+  // The journal's events come once this render is done, by which time everything below is set.
   const journal = useJournal({
     onSwitched: () => {
       draft.begin();
       navigation.dispatch({ type: "journalChanged" });
       reflection.clear();
     },
-    onOpening: () => {
-      const navigationsAtStart = navigation.current().navigations;
-      return async (folder, writer, isCurrent) => {
-        // Reflect is shown as soon as its reflection is built: its view comes meanwhile.
-        void Reflect.preload();
-        try {
-          const reflect = await loadReflection();
-          const bundle = await reflect.buildReflection(folder, writer.current());
-          if (!isCurrent() || !bundle) return;
-          const script = await reflect.loadStandoutScript(folder, writer.current(), bundle.reflection);
-          if (!isCurrent()) return;
-          reflection.adopt(bundle, script);
-          if (navigation.current().navigations === navigationsAtStart) navigation.dispatch({ type: "show", view: "reflection" });
-        } catch (error) {
-          console.error("[reflect] could not build a reflection", error);
-        }
-      };
-    },
+    onOpening: () => reflection.buildOnOpening(navigation),
     onFirstConnection: () => setOnboardingShown(true),
     onSweepMessage: (text) => showNotice(text, SWEEP_NOTICE_MS),
   });
@@ -99,7 +82,7 @@ export function App() {
   useHighlightFill(phase, root, index, journal.writer);
   const adopting = useAdoption(phase, journal.adoption, journal.writer);
 
-  const view = useViewActions({ navigation, draft, reflection, journal: openJournal, showNotice });
+  const view = useViewActions({ navigation, draft, reflection, showNotice });
   const { back, newEntry, openSettings } = view;
 
   // Once a journal is open and its first view painted, the other views come in the background.

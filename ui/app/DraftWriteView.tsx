@@ -1,8 +1,8 @@
 // The Write view on the root's draft: this host alone follows the draft, so a keystroke renders
 // the Write view again and not the root around it.
 import { useEffect, useSyncExternalStore } from "react";
-import type { DraftState } from "../views/write/draftState";
-import { draftHasContent, withPhotosSaved } from "../views/write/draftState";
+import type { DraftState } from "../journal/draftState";
+import { draftHasContent, withPhotosSaved } from "../journal/draftState";
 import type { DraftStore } from "./draft";
 import { Entry, Write } from "./lazyScreens";
 

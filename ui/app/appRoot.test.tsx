@@ -11,7 +11,7 @@ import { desktopHandle, type DirHandle } from "../host/storage";
 import { installNodeHost, type NodeHost } from "../host/testing/nodeHost";
 import { nodeFileCommands } from "../host/testing/nodeFileService";
 import { readIndex } from "../journal/journalIndex";
-import * as draftState from "../views/write/draftState";
+import * as draftState from "../journal/draftState";
 import { App } from "./App";
 
 // Every render of the App root draws the caret overlay again: counting its renders counts the root's.
@@ -22,8 +22,8 @@ vi.mock("../editor/CaretDebugOverlay", () => ({
     return null;
   },
 }));
-vi.mock("../views/write/draftState", async (importActual) => {
-  const actual = await importActual<typeof import("../views/write/draftState")>();
+vi.mock("../journal/draftState", async (importActual) => {
+  const actual = await importActual<typeof import("../journal/draftState")>();
   return { ...actual, freshDraftState: vi.fn(actual.freshDraftState) };
 });
 

@@ -1,13 +1,13 @@
 // The snapshot that commands test and run with, built at the moment of use from what the root
 // holds then.
 import type { CommandContext } from "../commands/commands";
+import type { DraftState } from "../journal/draftState";
 import type { EntryMeta } from "../journal/journalIndex";
 import { noteReferences } from "../journal/notes";
 import { isReplayRecordingOn } from "../journal/replayRecorder";
 import { getAppearance, type NotesView } from "../preferences/preferences";
 import { isReflectEngagementOn } from "../reflect/engagement";
 import type { EntrySurfaceState } from "../views/entry/entryTypes";
-import type { DraftState } from "../views/write/draftState";
 import type { View } from "./navigation";
 
 export interface CommandSources {

@@ -2,7 +2,7 @@
 // every keystroke here and only the Write view's host subscribes, so typing re-renders the Write
 // view and nothing else. The root reads the draft at the moment it acts (Done, Escape, commands).
 import { useState } from "react";
-import { freshDraftState, type DraftState } from "../views/write/draftState";
+import { freshDraftState, type DraftState } from "../journal/draftState";
 
 export interface DraftStore {
   get: () => DraftState;

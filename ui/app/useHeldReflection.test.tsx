@@ -11,7 +11,10 @@ import { createIndexWriter, type IndexWriter } from "../journal/indexWriter";
 import { readIndex, writeIndex, type EntryMeta } from "../journal/journalIndex";
 import { addNote } from "../journal/notes";
 import { patchEntryInIndex } from "../journal/patchEntry";
-import { useHeldReflection, type HeldReflection } from "./useHeldReflection";
+import { writeReplayFile } from "../journal/replayFiles";
+import type { ReplayEvent } from "../journal/replayRecorder";
+import { useHeldReflection, type HeldReflection, type ReflectionHolder } from "./useHeldReflection";
+import { useNavigation, type Navigation } from "./useNavigation";
 
 const FILENAME = "2024/2024-05-01_101500_ab12.md";
 const CREATED = "2024-05-01T10:15:00.000+01:00";
@@ -87,5 +90,62 @@ describe("an entry file that is not UTF-8 text", () => {
     if (how.startsWith("Reflect")) expect(outcome.value).toBeNull();
     expect((await fs.readFile(join(host.root, "entries", FILENAME))).equals(BYTES)).toBe(true);
     expect(await readIndex(root)).toEqual([meta]);
+  });
+});
+
+describe("a reflection built at start-up and on a visit to Reflect", () => {
+  const TYPED = "I think the quiet after the storm is my favourite part of the day.";
+  const created = "2024-05-02T10:15:00.000+01:00";
+  const typedMeta: EntryMeta = { ...meta, id: "e2", filename: "2024/2024-05-02_101500_cd34.md", created };
+
+  beforeEach(async () => {
+    await putFile(
+      join(host.root, "entries", typedMeta.filename),
+      `---\nid: e2\ncreated: ${created}\nmodified: ${created}\nsource: written\nphotos: []\n---\n\n${TYPED}\n`,
+    );
+    const typing: ReplayEvent[] = [
+      { type: "meta", t: 0, sessionId: "s", startedAt: created, initialText: "" },
+      ...[...TYPED].map((ch, i): ReplayEvent => ({ type: "insert", t: 50 * i, pos: i, text: ch })),
+    ];
+    await writeReplayFile(root, typedMeta, "2024-05-02T10-15-00.000+01-00.jsonl", typing);
+    writer = createIndexWriter(root, [typedMeta], () => undefined);
+  });
+
+  type Path = (holder: ReflectionHolder, navigation: Navigation, isCurrent: () => boolean) => Promise<void>;
+  const PATHS: Array<[string, Path, string | null]> = [
+    ["start-up", (holder, navigation, isCurrent) => holder.buildOnOpening(navigation)(root, writer, isCurrent), TYPED],
+    // A visit skips the reveal from then on, so the typing script would never play.
+    ["a visit", (holder, navigation) => holder.goToReflect(navigation), null],
+  ];
+  const MEANWHILE = ["nothing", "the user moved on", "the journal was replaced"] as const;
+  const CASES = PATHS.flatMap(([name, path, script]) => MEANWHILE.map((meanwhile) => [name, meanwhile, path, script] as const));
+
+  it.each(CASES)("on %s, when %s happened meanwhile", async (_name, meanwhile, path, script) => {
+    let open: { root: DirHandle; writer: IndexWriter } = { root, writer };
+    const { result } = renderHook(() => {
+      const holder = useHeldReflection(() => open);
+      const navigation = useNavigation("ready", () => holder.held !== null);
+      return { holder, navigation };
+    });
+    let done: Promise<void> = Promise.resolve();
+    act(() => {
+      done = path(result.current.holder, result.current.navigation, () => open.writer === writer);
+      if (meanwhile === "the user moved on") result.current.navigation.dispatch({ type: "go", view: "timeline" });
+      if (meanwhile === "the journal was replaced") {
+        open = { root, writer: createIndexWriter(root, [typedMeta], () => undefined) };
+      }
+    });
+    await act(() => done);
+
+    const { held } = result.current.holder;
+    const view = result.current.navigation.state.view;
+    if (meanwhile === "the journal was replaced") {
+      expect([held, view]).toEqual([null, "write"]);
+      return;
+    }
+    expect(view).toBe(meanwhile === "nothing" ? "reflection" : "timeline");
+    // Held either way: a user who moved on finds it on their next visit.
+    expect(held?.reflection.standout).toEqual({ text: TYPED, date: typedMeta.created });
+    expect(held?.standoutScript?.finalText ?? null).toBe(script);
   });
 });

@@ -1,27 +1,13 @@
-// The preferences the root draws with, read again when they change, and the desktop shell's mark
-// on the document that the stylesheet keys the desktop layout on.
-import { useEffect, useState } from "react";
-import {
-  getNotesView,
-  isNewEntryButtonEnabled,
-  NEW_ENTRY_BUTTON_EVENT,
-  NOTES_VIEW_EVENT,
-  type NotesView,
-} from "../preferences/preferences";
+// The preferences the root draws with, read through the preference table's subscription so that
+// the pen and the notes view follow every change, and the desktop shell's mark on the document
+// that the stylesheet keys the desktop layout on.
+import { useEffect } from "react";
+import type { NotesView } from "../preferences/preferences";
+import { usePreference } from "../preferences/usePreferences";
 
 export function useShownPreferences(): { fabEnabled: boolean; notesView: NotesView } {
-  const [fabEnabled, setFabEnabled] = useState(isNewEntryButtonEnabled);
-  const [notesView, setNotesView] = useState<NotesView>(getNotesView);
-  useEffect(() => {
-    const onFab = () => setFabEnabled(isNewEntryButtonEnabled());
-    const onNotes = () => setNotesView(getNotesView());
-    window.addEventListener(NEW_ENTRY_BUTTON_EVENT, onFab);
-    window.addEventListener(NOTES_VIEW_EVENT, onNotes);
-    return () => {
-      window.removeEventListener(NEW_ENTRY_BUTTON_EVENT, onFab);
-      window.removeEventListener(NOTES_VIEW_EVENT, onNotes);
-    };
-  }, []);
+  const fabEnabled = usePreference("pen");
+  const notesView: NotesView = usePreference("traditionalNotes") ? "traditional" : "inline";
   useEffect(() => {
     document.documentElement.setAttribute("data-desktop-shell", "");
   }, []);

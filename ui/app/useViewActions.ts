@@ -1,16 +1,12 @@
 // The root's view operations as the views, the commands and the keys call them: each one event
-// of the navigation, but for `go` to Reflect, which may first build a reflection.
+// of the navigation, but for `go` to Reflect, which the reflection's holder does.
 import { useCallback, useMemo } from "react";
 import type { SettingsSectionId } from "../commands/commands";
-import type { DirHandle } from "../host/storage";
+import { draftHasContent, type DraftState } from "../journal/draftState";
 import { entryRecordPath } from "../journal/entryFiles";
-import type { IndexWriter } from "../journal/indexWriter";
 import { makeEntryMeta, type EntryMeta } from "../journal/journalIndex";
-import type { ReflectionBundle } from "../reflect/reflection";
 import type { EntrySurfaceState } from "../views/entry/entryTypes";
-import { draftHasContent, type DraftState } from "../views/write/draftState";
 import type { DraftStore } from "./draft";
-import { loadReflection, Reflect } from "./lazyScreens";
 import { backTarget, type View } from "./navigation";
 import type { ReflectionHolder } from "./useHeldReflection";
 import type { Navigation } from "./useNavigation";
@@ -32,7 +28,6 @@ interface ViewActionPorts {
   navigation: Navigation;
   draft: DraftStore;
   reflection: ReflectionHolder;
-  journal: () => { root: DirHandle | null; writer: IndexWriter | null };
   showNotice: (text: string, durationMs?: number) => void;
 }
 
@@ -42,41 +37,17 @@ function draftRecord(state: DraftState): EntryMeta {
   return { ...record, hasPhotos: state.draft.photos.length > 0 || state.pendingPhotos.length > 0 };
 }
 
-export function useViewActions({ navigation, draft, reflection, journal, showNotice }: ViewActionPorts): ViewActions {
+export function useViewActions({ navigation, draft, reflection, showNotice }: ViewActionPorts): ViewActions {
   const { dispatch, current } = navigation;
-  const { held, adopt } = reflection;
-  const reflectionHeld = held !== null;
-
-  const buildReflection = useCallback(async (): Promise<ReflectionBundle | null> => {
-    const { root, writer } = journal();
-    if (!root || !writer) return null;
-    try {
-      const { buildReflection: build } = await loadReflection();
-      return await build(root, writer.current());
-    } catch (error) {
-      console.error("[reflect] could not build a reflection", error);
-      return null;
-    }
-  }, [journal]);
+  const { goToReflect } = reflection;
+  const moves = useMemo(() => ({ current, dispatch }), [current, dispatch]);
 
   const go = useCallback(
     async (next: View) => {
-      if (next === "reflection" && !reflectionHeld) {
-        dispatch({ type: "skipAnimations" });
-        const navigationsAtStart = current().navigations;
-        void Reflect.preload();
-        const bundle = await buildReflection();
-        if (bundle) adopt(bundle, null);
-        // The user moved on while the reflection was built: it waits for their next visit.
-        if (current().navigations !== navigationsAtStart) return;
-        if (!bundle) {
-          dispatch({ type: "noReflection" });
-          return;
-        }
-      }
-      dispatch({ type: "go", view: next });
+      if (next === "reflection") await goToReflect(moves);
+      else dispatch({ type: "go", view: next });
     },
-    [reflectionHeld, dispatch, current, buildReflection, adopt],
+    [goToReflect, moves, dispatch],
   );
 
   const closeReplay = useCallback(() => dispatch({ type: "closeReplay" }), [dispatch]);

@@ -14,7 +14,7 @@ export const FORMAT_MARKERS: Readonly<Record<FormatKind, string>> = {
 // Tested against one UTF-16 code unit at a time, so a lone surrogate is never a word character.
 export const WORD_CHAR_RE = /^[\p{L}\p{N}_'\u2019-]$/u;
 
-export const ITALIC_MARKER_KEY = "nimbrel:italic-marker";
+export { ITALIC_MARKER_KEY, italicMarker } from "../preferences/preferences";
 
 export interface FormatEdit {
   body: string;
@@ -199,13 +199,4 @@ export function wrapSelection(
     selStart: start + open.length,
     selEnd: end + open.length,
   };
-}
-
-// Read at every formatting action so that a change in Settings applies at once.
-export function italicMarker(): "_" | "*" {
-  try {
-    return globalThis.localStorage?.getItem(ITALIC_MARKER_KEY) === "_" ? "_" : "*";
-  } catch {
-    return "*";
-  }
 }

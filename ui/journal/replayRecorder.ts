@@ -14,15 +14,7 @@ export type ReplayEvent =
 
 export type CommitReason = "done" | "unmount";
 
-export const RECORD_REPLAY_KEY = "nimbrel:record-replay";
-
-export function isReplayRecordingOn(): boolean {
-  try {
-    return localStorage.getItem(RECORD_REPLAY_KEY) !== "off";
-  } catch {
-    return true;
-  }
-}
+export { isReplayRecordingOn, RECORD_REPLAY_KEY } from "../preferences/preferences";
 
 export function encodeReplayEvent(event: ReplayEvent): string {
   return JSON.stringify(event);

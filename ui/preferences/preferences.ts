@@ -1,6 +1,6 @@
 // The user's interface preferences: text values in the web engine's local storage, read at every
-// use, where a missing key or any value not listed reads as the default. The replay-recording,
-// Reflect-engagement and italic-marker keys belong to the modules that read them.
+// use, where a missing key or any value not listed reads as the default. Every key is here; the
+// recorder, Reflect and the editor hand theirs on under their own names too.
 
 export const APPEARANCE_KEY = "nimbrel-appearance";
 export const NEW_ENTRY_BUTTON_KEY = "nimbrel-new-entry-button";
@@ -8,6 +8,9 @@ export const NEW_ENTRY_BUTTON_EVENT = "nimbrel:new-entry-button";
 export const NOTES_VIEW_KEY = "nimbrel:notes-view";
 export const NOTES_VIEW_EVENT = "nimbrel:notes-view";
 export const PREFS_CHANGED_EVENT = "nimbrel:prefs-changed";
+export const RECORD_REPLAY_KEY = "nimbrel:record-replay";
+export const REFLECT_ENGAGEMENT_KEY = "nimbrel:reflect-engagement";
+export const ITALIC_MARKER_KEY = "nimbrel:italic-marker";
 
 export type Appearance = "light" | "dark" | "system";
 export type NotesView = "inline" | "traditional";
@@ -70,4 +73,32 @@ export function getNotesView(): NotesView {
 export function setNotesView(value: NotesView): void {
   writePreference(NOTES_VIEW_KEY, value);
   window.dispatchEvent(new Event(NOTES_VIEW_EVENT));
+}
+
+// These three read the global storage itself, not the window's: the recorder, Reflect and the editor
+// also run where there is no window.
+export function isReplayRecordingOn(): boolean {
+  try {
+    return localStorage.getItem(RECORD_REPLAY_KEY) !== "off";
+  } catch {
+    return true;
+  }
+}
+
+/** Whether Reflect responds to highlights, notes and dislikes at all: on unless switched off. */
+export function isReflectEngagementOn(): boolean {
+  try {
+    return localStorage.getItem(REFLECT_ENGAGEMENT_KEY) !== "off";
+  } catch {
+    return true;
+  }
+}
+
+/** The marker the italic command writes, read at every use so a change in Settings applies at once. */
+export function italicMarker(): "_" | "*" {
+  try {
+    return globalThis.localStorage?.getItem(ITALIC_MARKER_KEY) === "_" ? "_" : "*";
+  } catch {
+    return "*";
+  }
 }
