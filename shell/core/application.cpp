@@ -5,6 +5,7 @@
 #include "app_service.h"
 #include "arguments.h"
 #include "assets.h"
+#include "clipboard_service.h"
 #include "dialog_service.h"
 #include "event_service.h"
 #include "fs_service.h"
@@ -53,7 +54,7 @@ public:
     BuiltApplication(AppContext context, UserFolders folders, NativeServices& native)
         : context_(std::move(context)), folders_(std::move(folders)), native_(native),
           pool_(std::make_unique<WorkerPool>(WorkerPool::default_thread_count())),
-          timer_(std::make_unique<TimerThread>(*pool_)), events_(native, window_labels(context_)) {
+          timer_(std::make_unique<TimerThread>(*pool_)), events_(native, window_labels(context_)), clipboard_(native) {
         // The shell's own services are always there, whether or not this shell implements a
         // given command of theirs.
         for (const auto* service : {"app", "event", "image", "menu", "path", "resources", "tray", "webview", "window"})
@@ -61,6 +62,7 @@ public:
         register_app_commands(registry_, context_.identity);
         register_path_commands(registry_);
         events_.register_commands(registry_);
+        clipboard_.register_commands(registry_);
         registry_.add("resources", "close", [this](const CommandRequest& request) { return close_resource(request); });
     }
 
@@ -201,6 +203,7 @@ private:
     std::unique_ptr<WorkerPool> pool_;
     std::unique_ptr<TimerThread> timer_;
     EventService events_;
+    ClipboardService clipboard_;
     std::unique_ptr<OpenerService> opener_;
     std::unique_ptr<FileSystemService> file_system_;
     std::unique_ptr<DialogService> dialog_;
