@@ -171,6 +171,10 @@ public:
         return logger_.open(folders_.log_dir, file_name, config.level_filter);
     }
 
+    void log(LogLevel level, std::string_view target, std::string_view message) override {
+        logger_.log(level, target, message);
+    }
+
     void exit(const std::vector<NativeWindow*>& open_windows) override {
         if (exited_) return;
         exited_ = true;

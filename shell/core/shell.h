@@ -130,6 +130,8 @@ public:
     // Runs the setup hook with the front end's handle.
     virtual Result<void> run_setup(AppHandle& handle) = 0;
     virtual Result<void> register_logger(const LogConfig& config) = 0;
+    // Writes one record to the log file, once a logger is registered; from any thread.
+    virtual void log(LogLevel level, std::string_view target, std::string_view message) = 0;
     // Exit handlers: every open store saved, the window-state file written.
     virtual void exit(const std::vector<NativeWindow*>& open_windows) = 0;
 };

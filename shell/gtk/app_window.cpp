@@ -78,6 +78,9 @@ void AppWindow::build(const WindowConfig& config, const WindowIcon& icon) {
     gtk_widget_grab_focus(web_view_->widget());
 
     web_view_->on_close_requested([this] { gtk_window_close(window_); });
+    // A page that starts again (a reload, a restart after its process ended) has not hidden the
+    // menu bar, whatever the page before it had asked.
+    web_view_->on_page_started([this] { set_menu_hidden(false); });
 }
 
 void AppWindow::load(const std::string& page) { web_view_->load(page); }
