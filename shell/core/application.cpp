@@ -102,6 +102,7 @@ public:
     void set_app_command_handler(AppCommandHandler handler) { app_command_handler_ = std::move(handler); }
     void set_setup_hook(SetupHook hook) { setup_hook_ = std::move(hook); }
     void set_start_data(StartDataOptions options) { start_data_ = std::move(options); }
+    void set_window_background(WindowBackgroundOptions options) { window_background_ = std::move(options); }
 
     const AppContext& context() const override { return context_; }
     const UserFolders& folders() const override { return folders_; }
@@ -129,6 +130,12 @@ public:
         pool_->post([handler, request = std::move(request), reply = std::move(reply)] {
             reply(run_handler(*handler, request));
         });
+    }
+
+    std::optional<Rgb> window_background() const override {
+        if (!window_background_ || !store_) return std::nullopt;
+        return shell::window_background(*window_background_,
+                                        store_->peek(window_background_->store_file, window_background_->key));
     }
 
     AssetResponse serve_asset(std::string_view path) const override {
@@ -201,6 +208,7 @@ private:
     AppCommandHandler app_command_handler_;
     SetupHook setup_hook_;
     std::optional<StartDataOptions> start_data_;
+    std::optional<WindowBackgroundOptions> window_background_;
     bool setup_ran_{false};
     bool exited_{false};
 
@@ -254,6 +262,11 @@ Builder& Builder::start_data(StartDataOptions options) {
     return *this;
 }
 
+Builder& Builder::window_background(WindowBackgroundOptions options) {
+    window_background_options_ = std::move(options);
+    return *this;
+}
+
 Builder& Builder::setup(SetupHook hook) {
     setup_hook_ = std::move(hook);
     return *this;
@@ -274,6 +287,11 @@ Result<std::unique_ptr<Application>> Builder::build(AppContext context, UserFold
         if (std::find(order_.begin(), order_.end(), Service::settings_store) == order_.end())
             return make_error("start data comes from the settings store, which is not registered");
         application->set_start_data(*start_data_options_);
+    }
+    if (window_background_options_) {
+        if (std::find(order_.begin(), order_.end(), Service::settings_store) == order_.end())
+            return make_error("the window background comes from the settings store, which is not registered");
+        application->set_window_background(*window_background_options_);
     }
     for (const auto service : order_) {
         switch (service) {

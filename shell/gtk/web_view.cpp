@@ -213,6 +213,11 @@ void WebViewHost::create_view(bool controlled_by_automation) {
 
 void WebViewHost::load(const std::string& page) {
     page_ = page;
+    // Until the page paints, the view shows its own background: the one the interface last had.
+    if (const auto background = app_.window_background()) {
+        const GdkRGBA colour{background->red / 255.0, background->green / 255.0, background->blue / 255.0, 1.0};
+        webkit_web_view_set_background_color(view_.get(), &colour);
+    }
     std::string address = std::string(kAssetOrigin) + "/";
     address += page.starts_with('/') ? page.substr(1) : page;
     webkit_web_view_load_uri(view_.get(), address.c_str());
