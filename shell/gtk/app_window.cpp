@@ -93,7 +93,10 @@ void AppWindow::load(const std::string& page) { web_view_->load(page); }
 
 void AppWindow::paint_background() {
     const auto background = app_.window_background();
-    if (!background) return;
+    // A new style sheet makes GTK lay the window out again, which the window manager sees as a
+    // change of the window: only a new colour is worth that.
+    if (!background || background == painted_background_) return;
+    painted_background_ = background;
     char css[64];
     std::snprintf(css, sizeof css, "window { background-color: #%02x%02x%02x; }", background->red, background->green,
                   background->blue);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "shell/core/shell.h"
 #include "shell/gtk/menu_bar.h"
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<GtkNativeWindow> native_;
     std::unique_ptr<NativeMenuBar> menu_;
     GObjectRef<GtkCssProvider> background_css_;
+    std::optional<Rgb> painted_background_;
 
     // The moves and resizes that placing a restored window causes are the restore's own, not the
     // user's: until the window has settled on screen they only set the baseline.
