@@ -202,13 +202,15 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
       return;
     }
     const textarea = event.currentTarget;
+    const html = data?.getData("text/html") ?? "";
+    const markdown = html ? pasteConverter.turndown(html).trim() : "";
     if (files.length === 0 && mayHoldHostImages(data)) {
       // Only the host sees a copied picture or the files of a copied file list; without photos
       // there, the paste is the text the engine offered, as its own paste would have been.
       event.preventDefault();
-      const plain = data?.getData("text/plain") ?? "";
+      const text = markdown || (data?.getData("text/plain") ?? "");
       const pasteText = () => {
-        if (plain) insertPasted(textarea, plain);
+        if (text) insertPasted(textarea, text);
       };
       readClipboardImages().then(
         (found) => (found.length > 0 ? propsRef.current.onImageFiles(found) : pasteText()),
@@ -219,8 +221,6 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
       );
       return;
     }
-    const html = data?.getData("text/html") ?? "";
-    const markdown = html ? pasteConverter.turndown(html).trim() : "";
     if (!markdown) {
       requestAnimationFrame(() => keepEditorCaretVisible(textarea, renderRef.current));
       return;

@@ -37,13 +37,16 @@ const IMAGE_TYPES_BY_EXTENSION: Readonly<Record<string, string>> = {
 
 /**
  * Whether a paste the engine describes this way may hold a photo only the host can see: the engine
- * lists a copied file list without its addresses, and a copied picture as nothing at all.
+ * lists a copied file list without its addresses, a copied picture as nothing at all, and a picture
+ * copied from a web page as that page's markup alone.
  */
 export function mayHoldHostImages(data: DataTransfer | null): boolean {
   if (!data) return true;
   const types = [...(data.types ?? [])];
   if (types.includes("text/uri-list") || types.includes("Files")) return true;
-  return !data.getData("text/plain") && !data.getData("text/html");
+  const html = data.getData("text/html");
+  if (/<img\b/i.test(html)) return true;
+  return !data.getData("text/plain") && !html;
 }
 
 /** The local files a file list names (file addresses on this machine), in order. */
