@@ -376,8 +376,14 @@ std::string WebViewHost::error_page() const {
     const std::string interface_address = std::string(kAssetOrigin) + "/" + (page_.starts_with('/') ? page_.substr(1) : page_);
     const GCharsOwned name(g_markup_escape_text(identity.product_name.c_str(), -1));
     const GCharsOwned address(g_markup_escape_text(interface_address.c_str(), -1));
+    // In the colours of the interface's last theme, like the window around it.
+    const Rgb ground = app_.window_background().value_or(Rgb{255, 255, 255});
+    const bool dark = ground.red * 299 + ground.green * 587 + ground.blue * 114 < 128 * 1000;
+    char colours[96];
+    std::snprintf(colours, sizeof colours, "color-scheme:%s;background:#%02x%02x%02x;color:%s", dark ? "dark" : "light",
+                  ground.red, ground.green, ground.blue, dark ? "#e9e6df" : "#1a1a1a");
     return std::string("<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>") + name.get() +
-           "</title><style>:root{color-scheme:light dark}body{font:16px/1.5 system-ui,sans-serif;max-width:34em;"
+           "</title><style>:root{" + colours + "}body{font:16px/1.5 system-ui,sans-serif;max-width:34em;"
            "margin:18vh auto;padding:0 24px}a{color:inherit}</style></head><body><h1>" + name.get() +
            " could not show its window</h1><p>The part of " + name.get() +
            " that draws this window stopped again and again, so it is not started once more. Everything you saved "
