@@ -213,14 +213,18 @@ void WebViewHost::create_view(bool controlled_by_automation) {
 
 void WebViewHost::load(const std::string& page) {
     page_ = page;
+    paint_background();
+    std::string address = std::string(kAssetOrigin) + "/";
+    address += page.starts_with('/') ? page.substr(1) : page;
+    webkit_web_view_load_uri(view_.get(), address.c_str());
+}
+
+void WebViewHost::paint_background() {
     // Until the page paints, the view shows its own background: the one the interface last had.
     if (const auto background = app_.window_background()) {
         const GdkRGBA colour{background->red / 255.0, background->green / 255.0, background->blue / 255.0, 1.0};
         webkit_web_view_set_background_color(view_.get(), &colour);
     }
-    std::string address = std::string(kAssetOrigin) + "/";
-    address += page.starts_with('/') ? page.substr(1) : page;
-    webkit_web_view_load_uri(view_.get(), address.c_str());
 }
 
 void WebViewHost::run_script(const std::string& script) {
@@ -337,8 +341,10 @@ gboolean WebViewHost::decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
 }
 
 void WebViewHost::load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-    if (event != WEBKIT_LOAD_COMMITTED) return;
     auto* host = static_cast<WebViewHost*>(self);
+    // A reload the engine starts itself (its context menu's Reload) shows the theme noted since.
+    if (event == WEBKIT_LOAD_STARTED) host->paint_background();
+    if (event != WEBKIT_LOAD_COMMITTED) return;
     const char* uri = webkit_web_view_get_uri(view);
     const bool error_page = uri && std::string_view(uri) == std::string(kAssetOrigin) + std::string(kErrorPagePath);
     if (host->showing_error_page_ && !error_page) {

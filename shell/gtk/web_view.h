@@ -75,6 +75,7 @@ private:
     static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static void process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
     void show_error_page();
+    void paint_background();
     std::string error_page() const;
 
     Application& app_;
