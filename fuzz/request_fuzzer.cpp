@@ -29,6 +29,10 @@ public:
     shell::Result<std::optional<std::string>> pick_path(bool, bool) override { return std::optional<std::string>(); }
     shell::Result<void> open_url(const std::string&) override { return {}; }
     shell::Result<void> emit(const std::string&, const nlohmann::json&) override { return {}; }
+    shell::Result<std::vector<std::string>> clipboard_formats() override { return std::vector<std::string>(); }
+    shell::Result<std::optional<std::string>> clipboard_data(const std::string&) override {
+        return std::optional<std::string>();
+    }
 };
 
 struct Harness {

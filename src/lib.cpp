@@ -98,7 +98,15 @@ void run() {
         .dialog()
         .settings_store()
         // The interface's first screen depends on whether a journal folder is stored.
-        .start_data(shell::StartDataOptions{.store_file = "nimbrel.json", .keys = {"rootPath"}})
+        .start_data(shell::StartDataOptions{.store_file = "nimbrel.json", .keys = {"rootPath", "windowTheme"}})
+        // The window starts in the background of the theme the interface last showed, which the
+        // interface notes in the settings store (the page's own background in each theme).
+        .window_background(shell::WindowBackgroundOptions{
+            .store_file = "nimbrel.json",
+            .key = "windowTheme",
+            .backgrounds = {{"light", {0xF8, 0xF5, 0xF0}}, {"dark", {0x10, 0x11, 0x13}}},
+            .fallback_theme = "light",
+        })
         .window_state(std::move(window_state))
         .setup(&setup_application);
 

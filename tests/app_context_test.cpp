@@ -22,7 +22,7 @@ TEST(AppContext, NamesTheProgramAndItsOneWindow) {
     EXPECT_EQ(std::tie(window.width, window.height, window.min_width, window.min_height), std::tuple(1024, 768, 640, 480));
     EXPECT_TRUE(window.center && window.resizable && window.decorations && window.visible);
     EXPECT_EQ(context.default_window_icon.rgba.size(), 4096u);
-    EXPECT_EQ(context.permissions.allowed.size(), 126u);
+    EXPECT_EQ(context.permissions.allowed.size(), 128u);
 }
 
 TEST(AppContext, EmbedsTheBuiltInterfaceButNotTheRawWindowIcon) {

@@ -11,7 +11,7 @@ namespace {
 
 TEST(PermissionTable, GrantsEachOfItsCommandsOnceToTheMainWindow) {
     const auto table = config::permission_table();
-    EXPECT_EQ(table.allowed.size(), 126u);
+    EXPECT_EQ(table.allowed.size(), 128u);
     EXPECT_TRUE(table.denied.empty());
     std::map<std::string, int> per_service;
     for (const auto& [key, grants] : table.allowed) {
@@ -22,7 +22,7 @@ TEST(PermissionTable, GrantsEachOfItsCommandsOnceToTheMainWindow) {
         ASSERT_TRUE(key.starts_with("plugin:") && key.find('|') != std::string::npos) << key;
         ++per_service[key.substr(7, key.find('|') - 7)];
     }
-    const std::map<std::string, int> expected{{"app", 8},   {"dialog", 3},     {"event", 4},   {"fs", 12},
+    const std::map<std::string, int> expected{{"app", 8},   {"clipboard", 2}, {"dialog", 3},     {"event", 4},   {"fs", 12},
                                               {"image", 5}, {"menu", 22},      {"opener", 2},  {"path", 8},
                                               {"resources", 1}, {"store", 14}, {"tray", 12},   {"webview", 4},
                                               {"window", 28}, {"window-state", 3}};

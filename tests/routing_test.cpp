@@ -142,6 +142,28 @@ TEST_F(Routing, FolderDialogAnswersThePickedPathOrNothing) {
     EXPECT_EQ(native.pick_requests, (std::vector<std::pair<bool, bool>>{{true, false}, {true, false}}));
 }
 
+TEST_F(Routing, ClipboardNamesItsFormatsAndHandsOverTheBytesOfOne) {
+    EXPECT_EQ(value_of("plugin:clipboard|available_formats"), json::array());
+    const std::string png("\x89PNG\r\n\x1a\n\0\xff", 10);
+    native.clipboard = {{"image/png", png}, {"TARGETS", ""}, {"text/uri-list", "file:///tmp/a.jpg\r\n"}};
+    EXPECT_EQ(value_of("plugin:clipboard|available_formats"), json({"TARGETS", "image/png", "text/uri-list"}));
+    const auto image = test::call(*application, "plugin:clipboard|read_format", {{"format", "image/png"}});
+    ASSERT_TRUE(image.ok()) << image.error().message;
+    EXPECT_TRUE(image.value().is_bytes);
+    EXPECT_EQ(image.value().data, png);
+    // A format the clipboard does not offer is no error: the owner may have changed meanwhile.
+    EXPECT_EQ(value_of("plugin:clipboard|read_format", {{"format", "image/jpeg"}}), nullptr);
+    EXPECT_EQ(error_of("plugin:clipboard|read_format"), "command read_format missing required key format");
+    EXPECT_EQ(error_of("plugin:clipboard|read_format", {{"format", ""}}),
+              "format must be a clipboard format name of 1 to 256 bytes");
+    EXPECT_EQ(error_of("plugin:clipboard|read_format", {{"format", std::string(257, 'a')}}),
+              "format must be a clipboard format name of 1 to 256 bytes");
+    EXPECT_EQ(error_of("plugin:clipboard|read_format", {{"format", "image/png\nx"}}),
+              "format must be a clipboard format name, not \"image/png\\nx\"");
+    // Only the window the table names may read the clipboard.
+    EXPECT_NE(error_of("plugin:clipboard|read_format", {{"format", "image/png"}}, "other"), "(answered)");
+}
+
 TEST_F(Routing, EventsAreRecordedAndEmittedToTheWebViews) {
     const auto first = value_of("plugin:event|listen", {{"event", "nimbrel:menu"}, {"handler", 7}});
     const auto second = value_of("plugin:event|listen", {{"event", "nimbrel:menu"}, {"handler", 8}});

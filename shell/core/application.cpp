@@ -5,6 +5,7 @@
 #include "app_service.h"
 #include "arguments.h"
 #include "assets.h"
+#include "clipboard_service.h"
 #include "dialog_service.h"
 #include "event_service.h"
 #include "fs_service.h"
@@ -53,7 +54,7 @@ public:
     BuiltApplication(AppContext context, UserFolders folders, NativeServices& native)
         : context_(std::move(context)), folders_(std::move(folders)), native_(native),
           pool_(std::make_unique<WorkerPool>(WorkerPool::default_thread_count())),
-          timer_(std::make_unique<TimerThread>(*pool_)), events_(native, window_labels(context_)) {
+          timer_(std::make_unique<TimerThread>(*pool_)), events_(native, window_labels(context_)), clipboard_(native) {
         // The shell's own services are always there, whether or not this shell implements a
         // given command of theirs.
         for (const auto* service : {"app", "event", "image", "menu", "path", "resources", "tray", "webview", "window"})
@@ -61,6 +62,7 @@ public:
         register_app_commands(registry_, context_.identity);
         register_path_commands(registry_);
         events_.register_commands(registry_);
+        clipboard_.register_commands(registry_);
         registry_.add("resources", "close", [this](const CommandRequest& request) { return close_resource(request); });
     }
 
@@ -100,6 +102,7 @@ public:
     void set_app_command_handler(AppCommandHandler handler) { app_command_handler_ = std::move(handler); }
     void set_setup_hook(SetupHook hook) { setup_hook_ = std::move(hook); }
     void set_start_data(StartDataOptions options) { start_data_ = std::move(options); }
+    void set_window_background(WindowBackgroundOptions options) { window_background_ = std::move(options); }
 
     const AppContext& context() const override { return context_; }
     const UserFolders& folders() const override { return folders_; }
@@ -127,6 +130,12 @@ public:
         pool_->post([handler, request = std::move(request), reply = std::move(reply)] {
             reply(run_handler(*handler, request));
         });
+    }
+
+    std::optional<Rgb> window_background() const override {
+        if (!window_background_ || !store_) return std::nullopt;
+        return shell::window_background(*window_background_,
+                                        store_->peek(window_background_->store_file, window_background_->key));
     }
 
     AssetResponse serve_asset(std::string_view path) const override {
@@ -169,6 +178,10 @@ public:
         return logger_.open(folders_.log_dir, file_name, config.level_filter);
     }
 
+    void log(LogLevel level, std::string_view target, std::string_view message) override {
+        logger_.log(level, target, message);
+    }
+
     void exit(const std::vector<NativeWindow*>& open_windows) override {
         if (exited_) return;
         exited_ = true;
@@ -195,12 +208,14 @@ private:
     AppCommandHandler app_command_handler_;
     SetupHook setup_hook_;
     std::optional<StartDataOptions> start_data_;
+    std::optional<WindowBackgroundOptions> window_background_;
     bool setup_ran_{false};
     bool exited_{false};
 
     std::unique_ptr<WorkerPool> pool_;
     std::unique_ptr<TimerThread> timer_;
     EventService events_;
+    ClipboardService clipboard_;
     std::unique_ptr<OpenerService> opener_;
     std::unique_ptr<FileSystemService> file_system_;
     std::unique_ptr<DialogService> dialog_;
@@ -247,6 +262,11 @@ Builder& Builder::start_data(StartDataOptions options) {
     return *this;
 }
 
+Builder& Builder::window_background(WindowBackgroundOptions options) {
+    window_background_options_ = std::move(options);
+    return *this;
+}
+
 Builder& Builder::setup(SetupHook hook) {
     setup_hook_ = std::move(hook);
     return *this;
@@ -267,6 +287,11 @@ Result<std::unique_ptr<Application>> Builder::build(AppContext context, UserFold
         if (std::find(order_.begin(), order_.end(), Service::settings_store) == order_.end())
             return make_error("start data comes from the settings store, which is not registered");
         application->set_start_data(*start_data_options_);
+    }
+    if (window_background_options_) {
+        if (std::find(order_.begin(), order_.end(), Service::settings_store) == order_.end())
+            return make_error("the window background comes from the settings store, which is not registered");
+        application->set_window_background(*window_background_options_);
     }
     for (const auto service : order_) {
         switch (service) {

@@ -60,6 +60,11 @@ public:
     virtual Result<void> open_url(const std::string& url) = 0;
     // Emits an event to every web view.
     virtual Result<void> emit(const std::string& event, const nlohmann::json& payload) = 0;
+    // The formats the desktop's clipboard offers now (MIME types and the like); empty when it
+    // holds nothing.
+    virtual Result<std::vector<std::string>> clipboard_formats() = 0;
+    // The clipboard's data in one format; nothing when it does not offer that format.
+    virtual Result<std::optional<std::string>> clipboard_data(const std::string& format) = 0;
 };
 
 }  // namespace shell

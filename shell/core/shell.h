@@ -13,6 +13,7 @@
 #include "menu.h"
 #include "platform.h"
 #include "result.h"
+#include "window_background.h"
 
 namespace shell {
 
@@ -91,6 +92,8 @@ public:
     Builder& window_state(WindowStateOptions options);
     // Needs the settings store.
     Builder& start_data(StartDataOptions options);
+    // Needs the settings store.
+    Builder& window_background(WindowBackgroundOptions options);
     Builder& setup(SetupHook hook);
 
     // Initialises the registered services in their order (the window-state file is read here).
@@ -104,6 +107,7 @@ private:
     AppCommandHandler app_command_handler_;
     WindowStateOptions window_state_options_;
     std::optional<StartDataOptions> start_data_options_;
+    std::optional<WindowBackgroundOptions> window_background_options_;
     SetupHook setup_hook_;
 };
 
@@ -118,6 +122,9 @@ public:
     // Main thread. Application commands are answered synchronously; platform commands are checked
     // against the permission table and run on the worker pool; `reply` may run on any thread.
     virtual void dispatch(CommandRequest request, Reply reply) = 0;
+    // What windows and web views are painted in before their page paints, as the settings store
+    // holds it now; nothing when no window background is configured. Main thread.
+    virtual std::optional<Rgb> window_background() const = 0;
     // `path` is the request's path, percent-decoded, without query or fragment.
     virtual AssetResponse serve_asset(std::string_view path) const = 0;
     // Window-state persistence, main thread.
@@ -130,6 +137,8 @@ public:
     // Runs the setup hook with the front end's handle.
     virtual Result<void> run_setup(AppHandle& handle) = 0;
     virtual Result<void> register_logger(const LogConfig& config) = 0;
+    // Writes one record to the log file, once a logger is registered; from any thread.
+    virtual void log(LogLevel level, std::string_view target, std::string_view message) = 0;
     // Exit handlers: every open store saved, the window-state file written.
     virtual void exit(const std::vector<NativeWindow*>& open_windows) = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
+
 namespace shell::gtk {
 namespace {
 
@@ -78,9 +80,33 @@ void AppWindow::build(const WindowConfig& config, const WindowIcon& icon) {
     gtk_widget_grab_focus(web_view_->widget());
 
     web_view_->on_close_requested([this] { gtk_window_close(window_); });
+    // A page that starts again (a reload, a restart after its process ended) has not hidden the
+    // menu bar, whatever the page before it had asked.
+    web_view_->on_page_started([this] {
+        set_menu_hidden(false);
+        paint_background();
+    });
+    paint_background();
 }
 
 void AppWindow::load(const std::string& page) { web_view_->load(page); }
+
+void AppWindow::paint_background() {
+    const auto background = app_.window_background();
+    // A new style sheet makes GTK lay the window out again, which the window manager sees as a
+    // change of the window: only a new colour is worth that.
+    if (!background || background == painted_background_) return;
+    painted_background_ = background;
+    char css[64];
+    std::snprintf(css, sizeof css, "window { background-color: #%02x%02x%02x; }", background->red, background->green,
+                  background->blue);
+    if (!background_css_) {
+        background_css_ = GObjectRef<GtkCssProvider>::adopt(gtk_css_provider_new());
+        gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)),
+                                       GTK_STYLE_PROVIDER(background_css_.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    gtk_css_provider_load_from_data(background_css_.get(), css, -1, nullptr);
+}
 
 void AppWindow::show() {
     app_.window_created(*native_);

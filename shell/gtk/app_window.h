@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "shell/core/shell.h"
 #include "shell/gtk/menu_bar.h"
@@ -48,6 +49,9 @@ private:
     AppWindow(Application& app, std::string label, WindowHooks hooks);
     void build(const WindowConfig& config, const WindowIcon& icon);
     void run_predefined(const MenuItem& item);
+    // The window's own background (seen before the web view first draws, and beside it while the
+    // window is resized): the interface's last theme.
+    void paint_background();
 
     static gboolean key_pressed(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean configured(GtkWidget*, GdkEvent*, gpointer self);
@@ -68,6 +72,8 @@ private:
     std::unique_ptr<WebViewHost> web_view_;
     std::unique_ptr<GtkNativeWindow> native_;
     std::unique_ptr<NativeMenuBar> menu_;
+    GObjectRef<GtkCssProvider> background_css_;
+    std::optional<Rgb> painted_background_;
 
     // The moves and resizes that placing a restored window causes are the restore's own, not the
     // user's: until the window has settled on screen they only set the baseline.

@@ -25,6 +25,13 @@ void chooser_answered(GtkNativeDialog* dialog, gint response, gpointer data) {
     request->complete(std::move(path));
 }
 
+// The clipboard's owner answers through the X server, so each request is asynchronous: the
+// worker that asked waits while the main loop goes on.
+template <typename T>
+struct ClipboardRequest {
+    std::function<void(Result<T>)> complete;
+};
+
 }  // namespace
 
 void GtkNativeServices::attach(GtkWindow* parent, std::function<void(const std::string&)> run_in_pages) {
@@ -74,6 +81,43 @@ Result<void> GtkNativeServices::emit(const std::string& event, const nlohmann::j
     }
     if (!calls_.post(std::move(deliver))) return make_error(kLoopEndedMessage);
     return {};
+}
+
+Result<std::vector<std::string>> GtkNativeServices::clipboard_formats() {
+    return calls_.run_and_wait<std::vector<std::string>>([](auto complete) {
+        using Request = ClipboardRequest<std::vector<std::string>>;
+        gtk_clipboard_request_targets(
+            gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+            [](GtkClipboard*, GdkAtom* atoms, gint count, gpointer data) {
+                std::unique_ptr<Request> request(static_cast<Request*>(data));
+                std::vector<std::string> names;
+                for (gint i = 0; atoms && i < count; ++i)
+                    if (const GCharsOwned name(gdk_atom_name(atoms[i])); name) names.emplace_back(name.get());
+                request->complete(std::move(names));
+            },
+            new Request{std::move(complete)});
+    });
+}
+
+Result<std::optional<std::string>> GtkNativeServices::clipboard_data(const std::string& format) {
+    return calls_.run_and_wait<std::optional<std::string>>([format](auto complete) {
+        using Request = ClipboardRequest<std::optional<std::string>>;
+        gtk_clipboard_request_contents(
+            gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), gdk_atom_intern(format.c_str(), FALSE),
+            [](GtkClipboard*, GtkSelectionData* selection, gpointer data) {
+                std::unique_ptr<Request> request(static_cast<Request*>(data));
+                gint length = 0;
+                const guchar* bytes = selection ? gtk_selection_data_get_data_with_length(selection, &length) : nullptr;
+                // A negative length is the owner's refusal (or no owner at all).
+                if (!bytes || length < 0) {
+                    request->complete(std::optional<std::string>());
+                    return;
+                }
+                request->complete(std::optional<std::string>(
+                    std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length))));
+            },
+            new Request{std::move(complete)});
+    });
 }
 
 }  // namespace shell::gtk

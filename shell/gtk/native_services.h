@@ -20,6 +20,8 @@ public:
     Result<std::optional<std::string>> pick_path(bool directory, bool multiple) override;
     Result<void> open_url(const std::string& url) override;
     Result<void> emit(const std::string& event, const nlohmann::json& payload) override;
+    Result<std::vector<std::string>> clipboard_formats() override;
+    Result<std::optional<std::string>> clipboard_data(const std::string& format) override;
 
 private:
     MainThreadCalls& calls_;

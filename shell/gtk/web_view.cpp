@@ -21,6 +21,9 @@ namespace {
 
 constexpr const char* kAssetScheme = "nimbrel";
 constexpr const char* kCommandScheme = "ipc";
+constexpr std::string_view kLogTarget = "shell::web_view";
+// Where the error page is served while the host shows it; no asset of the interface lives here.
+constexpr std::string_view kErrorPagePath = "/.host/page-stopped.html";
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
@@ -119,7 +122,10 @@ std::array<unsigned, 3> version_numbers(std::string_view version) {
 WebViewHost::WebViewHost(Application& app, MainThreadCalls& calls, std::string window_label)
     : app_(app), calls_(calls), window_label_(std::move(window_label)) {}
 
-WebViewHost::~WebViewHost() = default;
+WebViewHost::~WebViewHost() {
+    // The window may hold the view a moment longer; nothing of it may call back into this host.
+    if (view_) g_signal_handlers_disconnect_by_data(view_.get(), this);
+}
 
 Result<std::unique_ptr<WebViewHost>> WebViewHost::create(Application& app, MainThreadCalls& calls,
                                                          std::string window_label,
@@ -204,6 +210,8 @@ void WebViewHost::create_view(bool controlled_by_automation) {
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, controlled_by_automation);
 
     g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(&WebViewHost::decide_policy), this);
+    g_signal_connect(view_.get(), "load-changed", G_CALLBACK(&WebViewHost::load_changed), this);
+    g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(&WebViewHost::process_terminated), this);
     g_signal_connect(view_.get(), "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
                          auto* host = static_cast<WebViewHost*>(self);
                          if (host->close_requested_) host->close_requested_();
@@ -212,9 +220,19 @@ void WebViewHost::create_view(bool controlled_by_automation) {
 }
 
 void WebViewHost::load(const std::string& page) {
+    page_ = page;
+    paint_background();
     std::string address = std::string(kAssetOrigin) + "/";
     address += page.starts_with('/') ? page.substr(1) : page;
     webkit_web_view_load_uri(view_.get(), address.c_str());
+}
+
+void WebViewHost::paint_background() {
+    // Until the page paints, the view shows its own background: the one the interface last had.
+    if (const auto background = app_.window_background()) {
+        const GdkRGBA colour{background->red / 255.0, background->green / 255.0, background->blue / 255.0, 1.0};
+        webkit_web_view_set_background_color(view_.get(), &colour);
+    }
 }
 
 void WebViewHost::run_script(const std::string& script) {
@@ -230,7 +248,13 @@ void WebViewHost::serve_asset(WebKitURISchemeRequest* request, gpointer self) {
         respond(request, 404, "text/plain; charset=utf-8", "not found", {});
         return;
     }
-    auto asset = host->app_.serve_asset(decoded_path(request));
+    const std::string path = decoded_path(request);
+    if (host->showing_error_page_ && path == kErrorPagePath) {
+        respond(request, 200, "text/html; charset=utf-8", host->error_page(),
+                {{"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'"}});
+        return;
+    }
+    auto asset = host->app_.serve_asset(path);
     respond(request, asset.status, asset.content_type, std::move(asset.body), asset.headers);
 }
 
@@ -321,6 +345,62 @@ gboolean WebViewHost::decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
     else
         webkit_policy_decision_ignore(decision);
     return TRUE;
+}
+
+void WebViewHost::load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    auto* host = static_cast<WebViewHost*>(self);
+    // A reload the engine starts itself (its context menu's Reload) shows the theme noted since.
+    if (event == WEBKIT_LOAD_STARTED) host->paint_background();
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    const bool error_page = uri && std::string_view(uri) == std::string(kAssetOrigin) + std::string(kErrorPagePath);
+    if (host->showing_error_page_ && !error_page) {
+        // Leaving the error page is the user asking for the interface again.
+        host->showing_error_page_ = false;
+        host->restarts_.reset();
+    }
+    if (host->page_started_) host->page_started_();
+}
+
+void WebViewHost::process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+    auto* host = static_cast<WebViewHost*>(self);
+    PageProcessEnd how = PageProcessEnd::crashed;
+    if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) how = PageProcessEnd::exceeded_memory_limit;
+    else if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) how = PageProcessEnd::terminated_by_api;
+    const auto decision = host->restarts_.ended(how, PageRestarts::Clock::now());
+    host->app_.log(decision.recovery == PageRecovery::reload ? LogLevel::warn : LogLevel::error, kLogTarget,
+                   decision.log_message);
+    // What was saved is on disk; the interface reads it again as at any start.
+    if (decision.recovery == PageRecovery::reload)
+        host->load(host->page_);
+    else
+        host->show_error_page();
+}
+
+void WebViewHost::show_error_page() {
+    showing_error_page_ = true;
+    // Served from the asset origin, which the view may show; the page is plain markup without a
+    // script, so whatever keeps failing in the interface's pages is not in it.
+    webkit_web_view_load_uri(view_.get(), (std::string(kAssetOrigin) + std::string(kErrorPagePath)).c_str());
+}
+
+std::string WebViewHost::error_page() const {
+    const auto& identity = app_.context().identity;
+    const std::string interface_address = std::string(kAssetOrigin) + "/" + (page_.starts_with('/') ? page_.substr(1) : page_);
+    const GCharsOwned name(g_markup_escape_text(identity.product_name.c_str(), -1));
+    const GCharsOwned address(g_markup_escape_text(interface_address.c_str(), -1));
+    // In the colours of the interface's last theme, like the window around it.
+    const Rgb ground = app_.window_background().value_or(Rgb{255, 255, 255});
+    const bool dark = ground.red * 299 + ground.green * 587 + ground.blue * 114 < 128 * 1000;
+    char colours[96];
+    std::snprintf(colours, sizeof colours, "color-scheme:%s;background:#%02x%02x%02x;color:%s", dark ? "dark" : "light",
+                  ground.red, ground.green, ground.blue, dark ? "#e9e6df" : "#1a1a1a");
+    return std::string("<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>") + name.get() +
+           "</title><style>:root{" + colours + "}body{font:16px/1.5 system-ui,sans-serif;max-width:34em;"
+           "margin:18vh auto;padding:0 24px}a{color:inherit}</style></head><body><h1>" + name.get() +
+           " could not show its window</h1><p>The part of " + name.get() +
+           " that draws this window stopped again and again, so it is not started once more. Everything you saved "
+           "is safe in your journal folder.</p><p><a href=\"" + address.get() + "\">Try again</a></p></body></html>";
 }
 
 void WebViewHost::automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/core/page_restarts.h"
 #include "shell/core/shell.h"
 #include "shell/gtk/gobject_ref.h"
 #include "shell/gtk/main_thread.h"
@@ -43,6 +44,9 @@ public:
     void run_editing_command(const char* command);
     // Called when the page or a WebDriver session asks to close the view.
     void on_close_requested(std::function<void()> handler) { close_requested_ = std::move(handler); }
+    // Called whenever a page starts in the view: the first load, a reload, a restart after the
+    // page's process ended.
+    void on_page_started(std::function<void()> handler) { page_started_ = std::move(handler); }
 
 private:
     WebViewHost(Application& app, MainThreadCalls& calls, std::string window_label);
@@ -68,6 +72,11 @@ private:
     static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                   gpointer self);
     static void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+    static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+    void show_error_page();
+    void paint_background();
+    std::string error_page() const;
 
     Application& app_;
     MainThreadCalls& calls_;
@@ -76,6 +85,10 @@ private:
     GObjectRef<WebKitWebContext> context_;
     GObjectRef<WebKitWebView> view_;  // the window holds a reference of its own once it packs the view
     std::function<void()> close_requested_;
+    std::function<void()> page_started_;
+    std::string page_;  // what `load` was last asked for: the interface
+    PageRestarts restarts_{default_most_page_restarts, default_page_restart_period};
+    bool showing_error_page_{false};
 };
 
 }  // namespace shell::gtk

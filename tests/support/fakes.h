@@ -38,8 +38,22 @@ public:
         return {};
     }
 
+    shell::Result<std::vector<std::string>> clipboard_formats() override {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> formats;
+        for (const auto& [format, data] : clipboard) formats.push_back(format);
+        return formats;
+    }
+    shell::Result<std::optional<std::string>> clipboard_data(const std::string& format) override {
+        std::lock_guard lock(mutex);
+        const auto found = clipboard.find(format);
+        if (found == clipboard.end()) return std::optional<std::string>();
+        return std::optional<std::string>(found->second);
+    }
+
     std::mutex mutex;
     std::optional<std::string> picked;
+    std::map<std::string, std::string> clipboard;  // format -> data
     std::vector<std::pair<bool, bool>> pick_requests;
     std::vector<std::string> opened_urls;
     std::vector<Emitted> emitted;

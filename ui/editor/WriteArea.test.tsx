@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render } from "@testing-library/react";
 import { createRef, useState } from "react";
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { installNodeHost, type NodeHost } from "../host/testing/nodeHost";
 import { continueList } from "./listContinuation";
 import type { ReplayBinding } from "./useReplayRecorder";
 import { WriteArea, type WriteAreaHandle } from "./WriteArea";
@@ -248,6 +249,47 @@ describe("WriteArea paste", () => {
     expect(images).toHaveBeenCalledWith([shot]);
     expect(ed.body()).toBe("text");
     expect(fireEvent.paste(ed.textarea, clipboard({ "text/plain": "plain" }))).toBe(true);
+  });
+
+  describe("what only the host's clipboard holds", () => {
+    let host: NodeHost;
+    beforeEach(async () => {
+      host = await installNodeHost();
+    });
+    afterEach(async () => {
+      await host.dispose();
+    });
+    function offer(clipboard: Record<string, Uint8Array>) {
+      host.override("plugin:clipboard|available_formats", async () => ({ kind: "json", value: Object.keys(clipboard) }));
+      host.override("plugin:clipboard|read_format", async (request) => {
+        const format = (request.args as { format: string }).format;
+        return format in clipboard ? { kind: "bytes", bytes: clipboard[format] } : { kind: "json", value: null };
+      });
+    }
+    const withTypes = (data: Record<string, string>) => ({
+      clipboardData: { files: [], items: [], types: Object.keys(data), getData: (type: string) => data[type] ?? "" },
+    });
+
+    it("takes a picture copied from a web page as a photo rather than its markup", async () => {
+      const png = new Uint8Array([0x89, 0x50, 0x4e, 0x47]);
+      offer({ "image/png": png, "text/html": new TextEncoder().encode("<img src=x>") });
+      const images = vi.fn();
+      const ed = mount("text", { onImageFiles: images });
+      expect(fireEvent.paste(ed.textarea, withTypes({ "text/html": '<img src="https://example.org/a.png">' }))).toBe(false);
+      await vi.waitFor(() => expect(images).toHaveBeenCalledTimes(1));
+      expect(images.mock.calls[0][0].map((file: File) => [file.name, file.type])).toEqual([["pasted.png", "image/png"]]);
+      expect(ed.body()).toBe("text");
+    });
+
+    it("pastes a copied list of files that holds no image as the text the engine offered", async () => {
+      offer({ "text/uri-list": new TextEncoder().encode("file:///tmp/notes.txt") });
+      const images = vi.fn();
+      const ed = mount("See ", { onImageFiles: images });
+      ed.caret(4);
+      expect(fireEvent.paste(ed.textarea, withTypes({ "text/uri-list": "", "text/plain": "/tmp/notes.txt" }))).toBe(false);
+      await vi.waitFor(() => expect(ed.body()).toBe("See /tmp/notes.txt"));
+      expect(images).not.toHaveBeenCalled();
+    });
   });
 });
 

@@ -21,6 +21,7 @@ import {
 } from "react";
 import { insertImageRefs } from "../journal/photos";
 import { definitionById } from "../journal/notes";
+import { mayHoldHostImages, readClipboardImages } from "../host/clipboard";
 import { hasModKey } from "../host/platform";
 import { NotePeek } from "../reading/NotePeek";
 import { CustomCaret } from "./CustomCaret";
@@ -181,6 +182,13 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
     }
   };
 
+  // Pasted text replaces the selection the field has when it arrives.
+  const insertPasted = (textarea: HTMLTextAreaElement, pasted: string) => {
+    const { selectionStart: start, selectionEnd: end } = textarea;
+    const text = currentBody.current;
+    applyEdit(text.slice(0, start) + pasted + text.slice(end), start, end, "insertFromPaste", start + pasted.length);
+  };
+
   const handlePaste = (event: ClipboardEvent<HTMLTextAreaElement>) => {
     const data = event.clipboardData;
     const fromFiles = [...(data?.files ?? [])];
@@ -196,14 +204,29 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
     const textarea = event.currentTarget;
     const html = data?.getData("text/html") ?? "";
     const markdown = html ? pasteConverter.turndown(html).trim() : "";
+    if (files.length === 0 && mayHoldHostImages(data)) {
+      // Only the host sees a copied picture or the files of a copied file list; without photos
+      // there, the paste is the text the engine offered, as its own paste would have been.
+      event.preventDefault();
+      const text = markdown || (data?.getData("text/plain") ?? "");
+      const pasteText = () => {
+        if (text) insertPasted(textarea, text);
+      };
+      readClipboardImages().then(
+        (found) => (found.length > 0 ? propsRef.current.onImageFiles(found) : pasteText()),
+        (error: unknown) => {
+          console.warn(`[paste] the clipboard could not be read: ${String(error)}`);
+          pasteText();
+        },
+      );
+      return;
+    }
     if (!markdown) {
       requestAnimationFrame(() => keepEditorCaretVisible(textarea, renderRef.current));
       return;
     }
     event.preventDefault();
-    const { selectionStart: start, selectionEnd: end } = textarea;
-    const text = currentBody.current;
-    applyEdit(text.slice(0, start) + markdown + text.slice(end), start, end, "insertFromPaste", start + markdown.length);
+    insertPasted(textarea, markdown);
   };
 
   const handleMouseDown = (event: MouseEvent<HTMLTextAreaElement>) => {

@@ -63,19 +63,28 @@ export function saveRootFolder(handle: DirHandle): Promise<void> {
 const START_DATA_ELEMENT_ID = "shell-start-data";
 
 /**
- * The journal folder stored when the page was served, read without a round trip to the host:
- * `null` when none is stored, `undefined` when the page carries no start data (ask the store).
+ * The host's start data: the settings the page was served with, read without a round trip;
+ * `undefined` when the page carries none.
  */
-export function rootFolderAtStart(): DirHandle | null | undefined {
+export function startData(): Record<string, unknown> | undefined {
   const text = typeof document === "undefined" ? null : document.getElementById(START_DATA_ELEMENT_ID)?.textContent;
   if (!text) return undefined;
   try {
     const data: unknown = JSON.parse(text);
-    if (typeof data !== "object" || data === null || !(ROOT_PATH_KEY in data)) return undefined;
-    return folderFrom((data as Record<string, unknown>)[ROOT_PATH_KEY]);
+    return typeof data === "object" && data !== null && !Array.isArray(data) ? (data as Record<string, unknown>) : undefined;
   } catch {
     return undefined;
   }
+}
+
+/**
+ * The journal folder stored when the page was served, read without a round trip to the host:
+ * `null` when none is stored, `undefined` when the page carries no start data (ask the store).
+ */
+export function rootFolderAtStart(): DirHandle | null | undefined {
+  const data = startData();
+  if (!data || !(ROOT_PATH_KEY in data)) return undefined;
+  return folderFrom(data[ROOT_PATH_KEY]);
 }
 
 export function loadRootFolder(): Promise<DirHandle | null> {

@@ -1,6 +1,7 @@
 // The user's interface preferences: text values in the web engine's local storage, read at every
 // use, where a missing key or any value not listed reads as the default. Every key is here; the
 // recorder, Reflect and the editor hand theirs on under their own names too.
+import { noteWindowTheme } from "../host/windowTheme";
 
 export const APPEARANCE_KEY = "nimbrel-appearance";
 export const NEW_ENTRY_BUTTON_KEY = "nimbrel-new-entry-button";
@@ -45,7 +46,8 @@ export function storeAppearance(appearance: string): void {
 
 /**
  * Sets the root element's `data-theme` for the appearance. "system" (and anything unknown) asks the
- * engine at this moment; no listener is kept, so a later system change shows at the next call.
+ * engine at this moment; no listener is kept, so a later system change shows at the next call. The
+ * theme shown is noted for the host, which starts the next window in its colours.
  */
 export function applyAppearance(appearance: string): void {
   const root = document.documentElement;
@@ -55,6 +57,7 @@ export function applyAppearance(appearance: string): void {
   else dark = typeof window.matchMedia === "function" && window.matchMedia("(prefers-color-scheme: dark)").matches;
   if (dark) root.setAttribute("data-theme", "dark");
   else root.removeAttribute("data-theme");
+  noteWindowTheme(dark ? "dark" : "light");
 }
 
 export function isNewEntryButtonEnabled(): boolean {
