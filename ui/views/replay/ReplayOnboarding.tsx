@@ -1,7 +1,7 @@
 import { useEffect, useRef } from "react";
 import { holdModal } from "../../host/modalLayer";
-import { RECORD_REPLAY_KEY } from "../../journal/replayRecorder";
 import { writePreference } from "../../preferences/preferences";
+import { setPreference } from "../../preferences/registry";
 
 export const ONBOARDED_REPLAY_KEY = "nimbrel:onboarded-replay";
 
@@ -11,7 +11,7 @@ export interface ReplayOnboardingProps {
 
 // Without local storage the card only comes back next time; the choice still closes it.
 function storeChoice(record: boolean): void {
-  writePreference(RECORD_REPLAY_KEY, record ? "on" : "off");
+  setPreference("recordReplay", record);
   writePreference(ONBOARDED_REPLAY_KEY, "1");
 }
 
