@@ -36,7 +36,7 @@ TEST(WindowBackground, ReadsHexColoursAndNothingElse) {
         EXPECT_FALSE(shell::parse_hex_colour(text).has_value()) << text;
 }
 
-TEST(WindowBackground, FollowsTheSettingsStoreFromTheFileToWhatThePageSetsSinceAndSurvivesADamagedFile) {
+TEST(WindowBackground, FollowsTheStoredThemeAndSurvivesADamagedFile) {
     test::TemporaryFolder folder;
     test::FakeNativeServices native;
     shell::AppContext context;
