@@ -3,7 +3,7 @@ import { useStorage } from "../../context/StorageContext";
 import { CustomCaret } from "../../editor/CustomCaret";
 import type { EntryMeta } from "../../journal/journalIndex";
 import { isTimelineEnd, positionAtMs, type ReplayPosition, type ReplayTimeline } from "../../replay/replayModel";
-import { useKeyClaim } from "../editing/useKeyClaim";
+import { useKeyClaim } from "../../react/useKeyClaim";
 import { rememberedPlayThrough, rememberPlayThrough } from "./playThrough";
 import {
   DEFAULT_REPLAY_SPEED,

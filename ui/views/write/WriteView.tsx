@@ -11,7 +11,7 @@ import { entryRecordPath } from "../../journal/entryFiles";
 import { referencedPhotos } from "../../journal/photos";
 import { PhotoDrawer } from "../editing/PhotoDrawer";
 import { PhotoFileInput } from "../editing/PhotoFileInput";
-import { useKeyClaim } from "../editing/useKeyClaim";
+import { useKeyClaim } from "../../react/useKeyClaim";
 import { usePhotoEditing } from "../editing/usePhotoEditing";
 import { editorCommands, useViewCommands } from "../editing/useViewCommands";
 import { useWritingMenu } from "../editing/useWritingMenu";
