@@ -2,6 +2,7 @@
 // and when it runs out the newest save function runs once. Mounting never saves; a save still
 // owed when the view goes away is dropped, or run at once when the owner asks so.
 import { useEffect, useRef, useState } from "react";
+import { errorText } from "../../host/errorText";
 import { exists } from "../../host/hostFs";
 import { keyedQueue } from "../../host/keyedQueue";
 import type { DirHandle } from "../../host/storage";
@@ -15,10 +16,7 @@ export interface AutosaveState {
 
 /** The message a failed save shows: the error's own, or "Save failed" when it carries none. */
 export function saveErrorMessage(error: unknown): string {
-  if (error instanceof Error && error.message) return error.message;
-  // The host rejects with its message text rather than an error object.
-  if (typeof error === "string" && error !== "") return error;
-  return "Save failed";
+  return errorText(error, "Save failed");
 }
 
 /**

@@ -6,7 +6,7 @@
 import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { ReplayBinding } from "../../editor/useReplayRecorder";
 import type { WriteAreaHandle } from "../../editor/WriteArea";
-import { errorText } from "../../host/bridge";
+import { errorText } from "../../host/errorText";
 import type { DirHandle } from "../../host/storage";
 import { nowLocalIso, type Entry } from "../../journal/entryFormat";
 import { entryPlace } from "../../journal/entryFiles";
