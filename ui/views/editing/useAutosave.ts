@@ -6,6 +6,8 @@ import { errorText } from "../../host/errorText";
 import { exists } from "../../host/hostFs";
 import { keyedQueue } from "../../host/keyedQueue";
 import type { DirHandle } from "../../host/storage";
+import { useLatest } from "../../react/useLatest";
+import { useMounted } from "../../react/useMounted";
 
 export const AUTOSAVE_DELAY_MS = 1000;
 
@@ -69,36 +71,28 @@ export function useAutosave(
   options: AutosaveOptions = {},
 ): AutosaveState {
   const flushOnUnmount = options.flushOnUnmount ?? false;
-  const flushRef = useRef({ flushOnUnmount, unsaved: options.unsaved });
-  useEffect(() => {
-    flushRef.current = { flushOnUnmount, unsaved: options.unsaved };
-  });
+  const flushing = useLatest({ flushOnUnmount, unsaved: options.unsaved });
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const latestSave = useRef(save);
+  const latestSave = useLatest(save);
   // The watched values the last run of the effect saw. Mounting only records them, and a second
   // run with the same values (the development remount of strict mode) schedules nothing either.
   const lastSeen = useRef<readonly unknown[] | null>(null);
-  const mounted = useRef(true);
-
-  useEffect(() => {
-    latestSave.current = save;
-  });
+  const mounted = useMounted();
 
   // Whether a save is waiting for its delay.
   const waiting = useRef(false);
 
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-      const { flushOnUnmount: flush, unsaved } = flushRef.current;
+  useEffect(
+    () => () => {
+      const { flushOnUnmount: flush, unsaved } = flushing();
       if (flush && (waiting.current || unsaved?.() === true)) {
         waiting.current = false;
-        latestSave.current().catch((thrown: unknown) => console.error("[autosave] save on leaving failed", thrown));
+        latestSave()().catch((thrown: unknown) => console.error("[autosave] save on leaving failed", thrown));
       }
-    };
-  }, []);
+    },
+    [flushing, latestSave],
+  );
 
   useEffect(() => {
     const seen = lastSeen.current;
@@ -109,13 +103,12 @@ export function useAutosave(
       waiting.current = false;
       setSaving(true);
       setError(null);
-      latestSave
-        .current()
+      latestSave()()
         .catch((thrown: unknown) => {
-          if (mounted.current) setError(saveErrorMessage(thrown));
+          if (mounted()) setError(saveErrorMessage(thrown));
         })
         .finally(() => {
-          if (mounted.current) setSaving(false);
+          if (mounted()) setSaving(false);
         });
     }, delayMs);
     return () => window.clearTimeout(timer);
