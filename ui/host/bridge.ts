@@ -8,7 +8,7 @@
 // implementation of the host (see ./testing/nodeHost.ts).
 import { errorText } from "./errorText";
 
-// Also here for the callers that take it with the bridge.
+// Its home is errorText.ts; nothing imports it from the bridge now, but the name stays here.
 export { errorText } from "./errorText";
 
 export interface BridgeRequest {
