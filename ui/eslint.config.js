@@ -12,6 +12,7 @@ import { createTypeScriptImportResolver } from "eslint-import-resolver-typescrip
 // may not import one another.
 const LAYERS = [
   ["host"],
+  ["react"],
   ["preferences"],
   ["journal"],
   ["reading", "replay", "help"],

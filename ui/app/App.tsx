@@ -22,7 +22,7 @@ import { useHeldReflection } from "./useHeldReflection";
 import { adoptionText, useAdoption } from "./useAdoption";
 import { useHighlightFill } from "./useHighlightFill";
 import { useJournal } from "./useJournal";
-import { useLatest } from "./useLatest";
+import { useLatest } from "../react/useLatest";
 import { useNavigation } from "./useNavigation";
 import { useNotice } from "./useNotice";
 import { useRootKeys } from "./useRootKeys";

@@ -1,16 +1,11 @@
 // The phone-inbox sweep and the index rebuild as the command actions run them, each reporting
 // through the root's notice in the root's own words.
+import { errorText } from "../host/errorText";
 import type { DirHandle } from "../host/storage";
 import { rebuildJournalIndex, sweepJournalInbox, type JournalFlowPorts } from "../imports/journalFlows";
 import type { IndexWriter } from "../journal/indexWriter";
 
 type ShowNotice = (text: string, durationMs?: number) => void;
-
-function failureText(error: unknown): string {
-  if (error instanceof Error && error.message) return error.message;
-  if (typeof error === "string" && error !== "") return error;
-  return "unknown error";
-}
 
 function portsOf(folder: DirHandle, writer: IndexWriter): JournalFlowPorts {
   return {
@@ -42,7 +37,7 @@ export async function sweepInboxWithNotices(folder: DirHandle, writer: IndexWrit
     if (result.deferred > 0) parts.push(`${result.deferred} left for next time`);
     showNotice(`Inbox — ${parts.join(", ")}.${suffix}`, suffix ? 4200 : 3200);
   } catch (error) {
-    showNotice(`Sweep failed: ${failureText(error)}`, 4000);
+    showNotice(`Sweep failed: ${errorText(error, "unknown error")}`, 4000);
   }
 }
 
@@ -59,6 +54,6 @@ export async function rebuildIndexWithNotices(folder: DirHandle, writer: IndexWr
     if (result.duplicates > 0) parts.push(`${result.duplicates} duplicate copies set aside`);
     showNotice(`Done — ${parts.join(", ")}.`, 3200);
   } catch (error) {
-    showNotice(`Rebuild failed, index untouched: ${failureText(error)}`, 4000);
+    showNotice(`Rebuild failed, index untouched: ${errorText(error, "unknown error")}`, 4000);
   }
 }

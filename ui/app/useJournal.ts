@@ -15,7 +15,7 @@ import { ADOPT_BEFORE_FIRST_VIEW, readUnlistedRecords, unlistedEntryFiles } from
 import { onboardedReplayKey, Onboarding, Write } from "./lazyScreens";
 import type { AppPhase } from "./phase";
 import type { AdoptionJob } from "./useAdoption";
-import { useLatest } from "./useLatest";
+import { useLatest } from "../react/useLatest";
 
 export interface JournalEvents {
   /** A journal other than the open one was installed: what belonged to the old one goes. */

@@ -3,7 +3,7 @@
 // window's history steps taken back into it.
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { AppPhase } from "./phase";
-import { useLatest } from "./useLatest";
+import { useLatest } from "../react/useLatest";
 import { initialNavigation, navigate, type NavigationEvent, type NavigationState, type View } from "./navigation";
 
 export interface HistoryState {

@@ -9,7 +9,7 @@ import { MENU_EVENT } from "../host/windowEvents";
 import { claimKeys } from "../host/windowKeys";
 import type { View } from "./navigation";
 import type { AppPhase } from "./phase";
-import { useLatest } from "./useLatest";
+import { useLatest } from "../react/useLatest";
 
 export interface RootKeyState {
   view: View;

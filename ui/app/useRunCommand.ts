@@ -12,7 +12,7 @@ import { commandActions } from "./commandActions";
 import { commandContextOf } from "./commandContext";
 import type { DraftStore } from "./draft";
 import { rebuildIndexWithNotices, sweepInboxWithNotices } from "./journalFlows";
-import { useLatest } from "./useLatest";
+import { useLatest } from "../react/useLatest";
 import type { Navigation } from "./useNavigation";
 import type { ViewActions } from "./useViewActions";
 

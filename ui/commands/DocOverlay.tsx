@@ -1,6 +1,7 @@
 import { useEffect, useMemo, type MouseEvent as ReactMouseEvent } from "react";
 import { X } from "lucide-react";
 import { invoke } from "../host/bridge";
+import { DRAG_REGION } from "../host/dragRegion";
 import { DOCS, type HelpDocId } from "../help/docs";
 import { renderHelpHtml } from "../reading/markdownRenderer";
 
@@ -9,9 +10,6 @@ export interface DocOverlayProps {
   /** Clears the App's open document. */
   onClose: () => void;
 }
-
-// The marker the window shell looks for on headers that stand in for a title bar.
-const DRAG_REGION = { "data-drag-region": "" };
 
 const OPENABLE_SCHEMES = new Set(["http:", "https:", "mailto:", "tel:"]);
 

@@ -7,7 +7,6 @@ import {
   useCallback,
   useEffect,
   useImperativeHandle,
-  useLayoutEffect,
   useRef,
   type ChangeEvent,
   type ClipboardEvent,
@@ -23,6 +22,7 @@ import { insertImageRefs } from "../journal/photos";
 import { definitionById } from "../journal/notes";
 import { mayHoldHostImages, readClipboardImages } from "../host/clipboard";
 import { hasModKey } from "../host/platform";
+import { useLatest } from "../react/useLatest";
 import { NotePeek } from "../reading/NotePeek";
 import { CustomCaret } from "./CustomCaret";
 import { footnoteHitAt } from "./footnoteHit";
@@ -76,11 +76,8 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
   const taRef = useRef<HTMLTextAreaElement>(null);
   const { attachLayer, renderRef } = useRenderLayer(body, taRef);
   // Read by handlers, effects and deferred callbacks, never while rendering.
-  const propsRef = useRef(props);
-  useLayoutEffect(() => {
-    propsRef.current = props;
-  });
-  const edits = useEditorEdits(body, taRef, renderRef, propsRef);
+  const latestProps = useLatest(props);
+  const edits = useEditorEdits(body, taRef, renderRef, latestProps);
   const { currentBody, history, composition, takeOwnChange, applyEdit, runHistory, applyFormat } = edits;
   const notes = useNoteJumps(taRef, currentBody, edits.placeCaret, edits.showSelection);
   const inputSnapshot = useRef<InputSnapshot>(NO_INPUT);
@@ -142,13 +139,13 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
     }
     inputSnapshot.current = NO_INPUT;
     takeOwnChange(value, snapshot.start, snapshot.end, snapshot.type);
-    propsRef.current.onSelectionSnapshot?.(readSelection(textarea));
-    propsRef.current.onBodyChange(value);
+    latestProps().onSelectionSnapshot?.(readSelection(textarea));
+    latestProps().onBodyChange(value);
     requestAnimationFrame(() => keepEditorCaretVisible(textarea, renderRef.current));
   };
 
   const handleKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
-    propsRef.current.onKeyDown?.(event);
+    latestProps().onKeyDown?.(event);
     notePeek.clear();
     const textarea = event.currentTarget;
     const inComposition = composition.isComposing() || event.nativeEvent.isComposing;
@@ -198,7 +195,7 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
     const images = files.filter((file) => file.type.startsWith("image/"));
     if (images.length > 0) {
       event.preventDefault();
-      propsRef.current.onImageFiles(images);
+      latestProps().onImageFiles(images);
       return;
     }
     const textarea = event.currentTarget;
@@ -213,7 +210,7 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
         if (text) insertPasted(textarea, text);
       };
       readClipboardImages().then(
-        (found) => (found.length > 0 ? propsRef.current.onImageFiles(found) : pasteText()),
+        (found) => (found.length > 0 ? latestProps().onImageFiles(found) : pasteText()),
         (error: unknown) => {
           console.warn(`[paste] the clipboard could not be read: ${String(error)}`);
           pasteText();
@@ -244,11 +241,11 @@ export const WriteArea = forwardRef<WriteAreaHandle, WriteAreaProps>(function Wr
     notePeek.clear();
     const scrollTop = event.currentTarget.scrollTop;
     if (renderRef.current) renderRef.current.scrollTop = scrollTop;
-    propsRef.current.onScroll?.(scrollTop);
+    latestProps().onScroll?.(scrollTop);
   };
 
   const handleSelect = (event: SyntheticEvent<HTMLTextAreaElement>) => {
-    propsRef.current.onSelectionSnapshot?.(readSelection(event.currentTarget));
+    latestProps().onSelectionSnapshot?.(readSelection(event.currentTarget));
   };
 
   return (

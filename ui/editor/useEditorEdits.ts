@@ -24,7 +24,7 @@ export function useEditorEdits(
   body: string,
   taRef: RefObject<HTMLTextAreaElement>,
   renderRef: RefObject<HTMLDivElement>,
-  propsRef: { readonly current: EditorEditsProps },
+  props: () => EditorEditsProps,
 ) {
   // The text as the editor last knew it: the host's body, or the editor's own newer change that
   // the host has not rendered yet.
@@ -45,7 +45,7 @@ export function useEditorEdits(
     lastReported.current = null;
   }, [body, history]);
 
-  const replay = useCallback(() => propsRef.current.replayRef?.current, [propsRef]);
+  const replay = useCallback(() => props().replayRef?.current, [props]);
 
   // Takes in a text of the editor's own making and hands it to the replay recorder; the caller then
   // reports it to the host. A selection still waiting for an older text no longer applies.
@@ -64,9 +64,9 @@ export function useEditorEdits(
     (value: string) => {
       if (value === currentBody.current) return;
       takeOwnChange(value, 0, 0, "insertCompositionText");
-      propsRef.current.onBodyChange(value);
+      props().onBodyChange(value);
     },
-    [propsRef, takeOwnChange],
+    [props, takeOwnChange],
   );
   const composition = useComposition({ history, replay, adoptFinalText });
 
@@ -74,10 +74,10 @@ export function useEditorEdits(
     (textarea: HTMLTextAreaElement, sel: SelectionRange) => {
       textarea.focus();
       const applied = applySelection(textarea, sel);
-      propsRef.current.onSelectionSnapshot?.(applied);
+      props().onSelectionSnapshot?.(applied);
       keepEditorCaretVisible(textarea, renderRef.current);
     },
-    [propsRef, renderRef],
+    [props, renderRef],
   );
 
   const placeCaret = useCallback(
@@ -95,7 +95,7 @@ export function useEditorEdits(
       if (next !== prev) {
         history.record(prev, next, { start: selStart, end: selEnd }, { start: sel.start, end: sel.end }, inputType);
         takeOwnChange(next, selStart, selEnd, inputType);
-        propsRef.current.onBodyChange(next);
+        props().onBodyChange(next);
       }
       // The selection belongs to this edit only: when the user typed on, or the editor made a newer
       // change, before the field showed this one, setting it would throw the caret back.
@@ -106,7 +106,7 @@ export function useEditorEdits(
         (textarea) => generation === changeGeneration.current && showSelection(textarea, sel),
       );
     },
-    [history, propsRef, showSelection, taRef, takeOwnChange],
+    [history, props, showSelection, taRef, takeOwnChange],
   );
 
   const runHistory = useCallback(

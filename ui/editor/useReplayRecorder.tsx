@@ -1,11 +1,12 @@
 // Binds a replay recorder to one editor mount: one mount is one recording session, kept in one
 // replay file that is rewritten whole at every save.
-import { useEffect, useLayoutEffect, useRef, useState, type MutableRefObject } from "react";
+import { useEffect, useLayoutEffect, useState, type MutableRefObject } from "react";
 import { newId, nowLocalIso } from "../journal/entryFormat";
 import type { DirHandle } from "../host/storage";
 import { useStorage } from "../context/StorageContext";
 import { replayFileName, writeReplayFile, type EntryFileRef } from "../journal/replayFiles";
 import { isReplayRecordingOn, ReplayRecorder, type CommitReason, type ReplayEvent } from "../journal/replayRecorder";
+import { useLatest } from "../react/useLatest";
 
 export interface ReplayBinding {
   enabled: boolean;
@@ -114,19 +115,18 @@ function createRecorderMount(enabled: boolean, initialLocation: EntryFileRef, in
 
 export function useReplayRecorder(location: EntryFileRef, initialText: string): ReplayBinding {
   const { root } = useStorage();
-  const rootRef = useRef(root);
+  const shownRoot = useLatest(root);
   // The preference is read once per mount: one mount is one session, recorded or not.
   const [mount] = useState(() => createRecorderMount(isReplayRecordingOn(), location, initialText));
 
   // Before the session effect below, so that a new session starts in the folder now shown.
   useLayoutEffect(() => {
-    rootRef.current = root;
     mount.follow(location);
   });
 
   // One session per mount and journal folder: a new folder under the same editor ends the
   // session in the old one.
-  useEffect(() => mount.startSession(rootRef.current), [root.dir.path, mount]);
+  useEffect(() => mount.startSession(shownRoot()), [root.dir.path, mount, shownRoot]);
 
   return mount.binding;
 }

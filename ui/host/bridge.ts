@@ -6,6 +6,10 @@
 //
 // The transport is swappable so that tests can run the real storage code against a Node
 // implementation of the host (see ./testing/nodeHost.ts).
+import { errorText } from "./errorText";
+
+// Its home is errorText.ts; nothing imports it from the bridge now, but the name stays here.
+export { errorText } from "./errorText";
 
 export interface BridgeRequest {
   command: string;
@@ -130,13 +134,6 @@ export function setBridgeTransport(next: BridgeTransport | null): BridgeTranspor
   const previous = transport;
   transport = next ?? fetchTransport;
   return previous;
-}
-
-// A failure as text: the host's own, an Error's message, or whatever else was thrown.
-export function errorText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
 }
 
 async function send(request: BridgeRequest): Promise<BridgeAnswer> {

@@ -6,6 +6,7 @@
 // passed. Folder `segments` may likewise be given one by one or as lists. Every segment is one
 // name: ".", "..", and anything holding "/" or "\" is refused, so a crafted name in a journal file
 // can never reach outside the folder it is meant for.
+import { errorText } from "./errorText";
 import * as hostFs from "./hostFs";
 import { keyedQueue } from "./keyedQueue";
 
@@ -143,7 +144,7 @@ export async function checkFolderPath(handle: DirHandle): Promise<void> {
   try {
     await hostFs.exists(handle.dir.path);
   } catch (error) {
-    const reason = error instanceof Error ? error.message : String(error);
+    const reason = errorText(error);
     throw new Error(`The folder ${shownName(handle.dir.path)} can’t be opened: ${reason.slice(0, 300)}`);
   }
 }

@@ -1,5 +1,6 @@
 // What the Settings page hands to the import flows: its state and the callbacks that change it,
 // gathered in one object so that the flows run (and are tested) without the page.
+import { errorText } from "../host/errorText";
 import type { DirHandle } from "../host/storage";
 import type { IndexChange } from "../journal/indexWriter";
 import type { EntryMeta } from "../journal/journalIndex";
@@ -28,9 +29,7 @@ export interface ImportFlowContext {
 }
 
 export function errorMessage(error: unknown, fallback = "Unknown error"): string {
-  if (error instanceof Error && error.message !== "") return error.message;
-  if (typeof error === "string" && error !== "") return error;
-  return fallback;
+  return errorText(error, fallback);
 }
 
 /** An index change that adds records not yet in the latest list and replaces those that are. */

@@ -3,6 +3,7 @@
 // through their local headers. fflate does the decompression, in small steps, so no member can
 // unpack to more than its bound whatever its headers claim.
 import { Inflate, Unzip, UnzipInflate, UnzipPassThrough, type UnzipDecoder } from "fflate";
+import { errorText } from "../host/errorText";
 
 export interface ZipDirectoryEntry {
   name: string;
@@ -273,7 +274,7 @@ export async function extractZipJson(file: Blob, progress?: (text: string) => vo
       if (texts.length > 0) return texts;
       const [cut] = unfinished;
       if (cut !== undefined) throw new Error(truncatedMemberMessage(cut));
-      throw new Error(`Not a valid zip file (${error instanceof Error ? error.message : String(error)})`);
+      throw new Error(`Not a valid zip file (${errorText(error)})`);
     }
     if (failure) throw failure;
     if (expected !== null && finished >= expected && texts.length > 0) return texts;

@@ -7,6 +7,7 @@
 // conversion gets a fresh worker from the asset address in the library's global worker slot: one
 // worker breaks down after a few conversions. heic2any never listens for its worker's errors and
 // would wait for ever, hence the error listener and the timeout.
+import { errorText } from "../host/errorText";
 import { heifBitDepth } from "./heifBitDepth";
 
 export const HEIC_CONVERSION_FAILED = "This HEIC photo could not be converted";
@@ -75,9 +76,9 @@ function failure(reason: string, cause?: unknown): Error {
 }
 
 function decoderMessage(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  if (error && typeof error === "object" && "message" in error) return String(error.message);
-  return String(error);
+  // The decoder may reject with a plain object that carries a message.
+  if (error && typeof error === "object" && !(error instanceof Error) && "message" in error) return String(error.message);
+  return errorText(error);
 }
 
 /**

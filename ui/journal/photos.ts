@@ -1,6 +1,7 @@
 // An entry's photos: files in the entry's own folder entries/<YYYY>/<name>/, listed in its front
 // matter and placed in the body as Markdown image references whose target is the bare file name.
 import type { BodyEdit } from "./highlights";
+import { errorText } from "../host/errorText";
 import { deleteFile, ensureDir, openDir, readBlob, removeDir, shownName, writeBlob, type DirHandle } from "../host/storage";
 import { heicToJpeg } from "./heicConversion";
 import { ENTRIES_DIR } from "./entryFiles";
@@ -85,7 +86,7 @@ export async function photoObjectUrl(root: DirHandle, year: string, base: string
 }
 
 function failureText(error: unknown): string {
-  const text = error instanceof Error ? error.message : String(error);
+  const text = errorText(error);
   return text.length > 300 ? `${text.slice(0, 300)}…` : text;
 }
 

@@ -3,6 +3,7 @@
 // with it, and one standout sentence with up to four of the writer's own questions and a label for
 // the period (composeReflection.ts). Randomness comes only from Math.random and time only from the
 // clock, so a build is reproducible under fixed ones.
+import { errorText } from "../host/errorText";
 import { ensureDir, shownName, type DirHandle } from "../host/storage";
 import { readEntryFile } from "../journal/entryFiles";
 import { parseEntryFor } from "../journal/entryFormat";
@@ -89,7 +90,7 @@ async function readSampled(root: DirHandle, record: EntryMeta): Promise<ReadEntr
     const entry = parseEntryFor(text, { id: record.id, created: record.created, modified: record.modified });
     return { body: reflectedBody(entry.body), created: record.created, fileCreated: entry.created };
   } catch (error) {
-    console.warn(`[reflect] skipped ${shownName(String(record.filename))}: ${error instanceof Error ? error.message : String(error)}`);
+    console.warn(`[reflect] skipped ${shownName(String(record.filename))}: ${errorText(error)}`);
     return null;
   }
 }

@@ -3,6 +3,7 @@
 import { promises as fs } from "node:fs";
 import { isAbsolute, normalize } from "node:path";
 import { hostError, type BridgeAnswer, type BridgeRequest, type HostErrorKind } from "../bridge";
+import { errorText } from "../errorText";
 import { CommandArgs } from "./commandArgs";
 
 export type NodeCommand = (request: BridgeRequest) => Promise<BridgeAnswer>;
@@ -46,7 +47,7 @@ function systemErrorCode(error: unknown): string | undefined {
 function systemErrorText(error: unknown): string {
   const code = systemErrorCode(error);
   if (code && SYSTEM_ERROR_TEXTS[code]) return SYSTEM_ERROR_TEXTS[code];
-  return error instanceof Error ? error.message : String(error);
+  return errorText(error);
 }
 
 function systemErrorKind(error: unknown): HostErrorKind {

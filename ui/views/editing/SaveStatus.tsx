@@ -1,7 +1,7 @@
 // What a writing header shows of the autosave: "Saving…" while a save runs, and "!" after one
 // failed, both drag regions of the window. The views name them by their own classes, and only
 // the Write view's badge tells the failure's message as its title.
-import { DRAG_REGION } from "./dragRegion";
+import { DRAG_REGION } from "../../host/dragRegion";
 
 const LOOKS = {
   draft: { saving: "write-view__saving", error: "write-view__error", titled: true },

@@ -2,9 +2,12 @@
 // and when it runs out the newest save function runs once. Mounting never saves; a save still
 // owed when the view goes away is dropped, or run at once when the owner asks so.
 import { useEffect, useRef, useState } from "react";
+import { errorText } from "../../host/errorText";
 import { exists } from "../../host/hostFs";
 import { keyedQueue } from "../../host/keyedQueue";
 import type { DirHandle } from "../../host/storage";
+import { useLatest } from "../../react/useLatest";
+import { useMounted } from "../../react/useMounted";
 
 export const AUTOSAVE_DELAY_MS = 1000;
 
@@ -15,10 +18,7 @@ export interface AutosaveState {
 
 /** The message a failed save shows: the error's own, or "Save failed" when it carries none. */
 export function saveErrorMessage(error: unknown): string {
-  if (error instanceof Error && error.message) return error.message;
-  // The host rejects with its message text rather than an error object.
-  if (typeof error === "string" && error !== "") return error;
-  return "Save failed";
+  return errorText(error, "Save failed");
 }
 
 /**
@@ -71,36 +71,28 @@ export function useAutosave(
   options: AutosaveOptions = {},
 ): AutosaveState {
   const flushOnUnmount = options.flushOnUnmount ?? false;
-  const flushRef = useRef({ flushOnUnmount, unsaved: options.unsaved });
-  useEffect(() => {
-    flushRef.current = { flushOnUnmount, unsaved: options.unsaved };
-  });
+  const flushing = useLatest({ flushOnUnmount, unsaved: options.unsaved });
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const latestSave = useRef(save);
+  const latestSave = useLatest(save);
   // The watched values the last run of the effect saw. Mounting only records them, and a second
   // run with the same values (the development remount of strict mode) schedules nothing either.
   const lastSeen = useRef<readonly unknown[] | null>(null);
-  const mounted = useRef(true);
-
-  useEffect(() => {
-    latestSave.current = save;
-  });
+  const mounted = useMounted();
 
   // Whether a save is waiting for its delay.
   const waiting = useRef(false);
 
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-      const { flushOnUnmount: flush, unsaved } = flushRef.current;
+  useEffect(
+    () => () => {
+      const { flushOnUnmount: flush, unsaved } = flushing();
       if (flush && (waiting.current || unsaved?.() === true)) {
         waiting.current = false;
-        latestSave.current().catch((thrown: unknown) => console.error("[autosave] save on leaving failed", thrown));
+        latestSave()().catch((thrown: unknown) => console.error("[autosave] save on leaving failed", thrown));
       }
-    };
-  }, []);
+    },
+    [flushing, latestSave],
+  );
 
   useEffect(() => {
     const seen = lastSeen.current;
@@ -111,13 +103,12 @@ export function useAutosave(
       waiting.current = false;
       setSaving(true);
       setError(null);
-      latestSave
-        .current()
+      latestSave()()
         .catch((thrown: unknown) => {
-          if (mounted.current) setError(saveErrorMessage(thrown));
+          if (mounted()) setError(saveErrorMessage(thrown));
         })
         .finally(() => {
-          if (mounted.current) setSaving(false);
+          if (mounted()) setSaving(false);
         });
     }, delayMs);
     return () => window.clearTimeout(timer);

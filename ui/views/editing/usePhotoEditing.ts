@@ -3,14 +3,15 @@
 // or was given, heard by the recording and added as pending photos with references at the caret;
 // a removed photo takes its references in the body with it. The view says through its ports where
 // the entry and its pending list live.
-import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useMemo, useRef, useState } from "react";
 import type { ReplayBinding } from "../../editor/useReplayRecorder";
 import type { WriteAreaHandle } from "../../editor/WriteArea";
-import { errorText } from "../../host/bridge";
+import { errorText } from "../../host/errorText";
 import type { DirHandle } from "../../host/storage";
 import { nowLocalIso, type Entry } from "../../journal/entryFormat";
 import { entryPlace } from "../../journal/entryFiles";
 import { convertHeicToJpeg, deletePhoto, namePendingPhotos, type PendingPhoto } from "../../journal/photos";
+import { useLatest } from "../../react/useLatest";
 import { withoutPhotoReferences } from "./photoReferences";
 import { usePhotoUrls, type PhotoUrls } from "./usePhotoUrls";
 
@@ -46,10 +47,7 @@ export interface PhotoEditing {
 
 export function usePhotoEditing(ports: PhotoEditingPorts): PhotoEditing {
   const [removalFailure, setRemovalFailure] = useState<string | null>(null);
-  const latest = useRef(ports);
-  useLayoutEffect(() => {
-    latest.current = ports;
-  });
+  const latest = useLatest(ports);
   // Names given out here and perhaps not yet in the ports: two batches converted close together
   // never draw the same number, and the recording never hears one name for two photos.
   const given = useRef<string[]>([]);
@@ -67,7 +65,7 @@ export function usePhotoEditing(ports: PhotoEditingPorts): PhotoEditing {
       console.error("[photos] conversion failed", error);
       return false;
     }
-    const now = latest.current;
+    const now = latest();
     const taken = [...now.entry().photos, ...now.pending().map((photo) => photo.filename), ...given.current];
     const batch = namePendingPhotos(converted, taken);
     given.current = [...given.current, ...batch.map((photo) => photo.filename)];
@@ -76,20 +74,20 @@ export function usePhotoEditing(ports: PhotoEditingPorts): PhotoEditing {
     now.addPending(batch);
     now.editor()?.placeImageRefs(batch.map((photo) => photo.filename));
     return true;
-  }, []);
+  }, [latest]);
 
   const removePending = useCallback((photo: PendingPhoto) => {
-    const now = latest.current;
+    const now = latest();
     now.setPending(now.pending().filter((item) => item !== photo));
     const body = withoutPhotoReferences(now.entry().body, photo.filename, now.replay());
     now.changeEntry((current) => ({ ...current, body, modified: nowLocalIso() }));
-  }, []);
+  }, [latest]);
 
   const removeSaved = useCallback(
     async (name: string) => {
-      const place = entryPlace(latest.current.path);
+      const place = entryPlace(latest().path);
       try {
-        await deletePhoto(latest.current.root, place.year, place.base, name);
+        await deletePhoto(latest().root, place.year, place.base, name);
       } catch (error) {
         // The photo stays in the drawer and in the text, and the drawer says why.
         console.error("Failed to remove photo:", error);
@@ -98,7 +96,7 @@ export function usePhotoEditing(ports: PhotoEditingPorts): PhotoEditing {
       }
       setRemovalFailure(null);
       forget(name);
-      const now = latest.current;
+      const now = latest();
       const body = withoutPhotoReferences(now.entry().body, name, now.replay());
       now.changeEntry((current) => ({
         ...current,
@@ -107,7 +105,7 @@ export function usePhotoEditing(ports: PhotoEditingPorts): PhotoEditing {
         modified: nowLocalIso(),
       }));
     },
-    [forget],
+    [forget, latest],
   );
 
   return useMemo(

@@ -1,10 +1,11 @@
 // A view's answers to the commands the root signals to it ("nimbrel:command"): registered while
 // the view is mounted, as one table from command id to handler, read at the moment a command
 // comes so that every handler acts on what is shown then.
-import { useEffect, useLayoutEffect, useRef } from "react";
+import { useEffect } from "react";
 import type { FormatKind } from "../../editor/formatting";
 import type { WriteAreaHandle } from "../../editor/WriteArea";
 import { onCommandSignal } from "../../host/windowEvents";
+import { useLatest } from "../../react/useLatest";
 
 export type CommandHandlers = Readonly<Record<string, () => void>>;
 
@@ -26,16 +27,13 @@ export function editorCommands(editor: () => WriteAreaHandle | null): CommandHan
 }
 
 export function useViewCommands(handlers: () => CommandHandlers): void {
-  const latest = useRef(handlers);
-  useLayoutEffect(() => {
-    latest.current = handlers;
-  });
+  const latest = useLatest(handlers);
   useEffect(
     () =>
       onCommandSignal((id) => {
-        const table = latest.current();
+        const table = latest()();
         if (Object.prototype.hasOwnProperty.call(table, id)) table[id]();
       }),
-    [],
+    [latest],
   );
 }

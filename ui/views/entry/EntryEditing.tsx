@@ -6,7 +6,7 @@ import type { MutableRefObject, ReactNode, RefObject } from "react";
 import type { SelectionRange } from "../../editor/selection";
 import { BoundReplayRecorder, type ReplayBinding } from "../../editor/useReplayRecorder";
 import { WriteArea, type WriteAreaHandle } from "../../editor/WriteArea";
-import { DRAG_REGION } from "../editing/dragRegion";
+import { DRAG_REGION } from "../../host/dragRegion";
 import { EntryDateline, type EntryDate } from "../editing/EntryDateline";
 import { SaveStatus } from "../editing/SaveStatus";
 

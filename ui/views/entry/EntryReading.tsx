@@ -4,7 +4,7 @@
 import { ChevronLeft } from "lucide-react";
 import type { FocusEvent, MouseEvent, ReactNode, RefObject } from "react";
 import { NotePeek, type NotePeekState } from "../../reading/NotePeek";
-import { DRAG_REGION } from "../editing/dragRegion";
+import { DRAG_REGION } from "../../host/dragRegion";
 import { EntryDateline, type EntryDate } from "../editing/EntryDateline";
 import type { HighlightPill } from "./entryTypes";
 import type { ReadingClicks } from "./useReadingClicks";

@@ -2,7 +2,7 @@
 // sentence, the photo plate) and editing (the editor at the spot the user clicked). One state
 // serves both, and one autosave writes whatever changed in either: this component owns it and
 // composes the hooks and parts that act on it.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useStorage } from "../../context/StorageContext";
 import type { ReplayBinding } from "../../editor/useReplayRecorder";
 import type { WriteAreaHandle } from "../../editor/WriteArea";
@@ -12,6 +12,7 @@ import { referencedPhotos, resolveImageTargets } from "../../journal/photos";
 import { renderEntryHtml } from "../../reading/markdownRenderer";
 import { useNotePeek } from "../../reading/NotePeek";
 import { renderInlineNotes, renderTraditionalFootnotes } from "../../reading/noteRendering";
+import { useLatest } from "../../react/useLatest";
 import { PhotoFileInput } from "../editing/PhotoFileInput";
 import { useWritingMenu } from "../editing/useWritingMenu";
 import type { PhotoUrls } from "../editing/usePhotoUrls";
@@ -74,10 +75,7 @@ export function EntrySurface(props: EntrySurfaceProps) {
   const contentRef = useRef<HTMLDivElement>(null);
   const writeAreaRef = useRef<WriteAreaHandle>(null);
   const bindRef = useRef<ReplayBinding | null>(null);
-  const editingRef = useRef(editing);
-  useLayoutEffect(() => {
-    editingRef.current = editing;
-  });
+  const editingNow = useLatest(editing);
 
   const doc = useEntryDocument({
     root,
@@ -86,7 +84,7 @@ export function EntrySurface(props: EntrySurfaceProps) {
     initialEntry: props.initialEntry,
     bindRef,
     // Photos added while reading go to the plate; only the editor places references.
-    editor: useCallback(() => (editingRef.current ? writeAreaRef.current : null), []),
+    editor: useCallback(() => (editingNow() ? writeAreaRef.current : null), [editingNow]),
   });
   const { entry, pending, photos } = doc;
   const deletion = useEntryDeletion({

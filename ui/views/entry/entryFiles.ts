@@ -2,7 +2,7 @@
 // deleting it with its folder (saving is the editing views' one write, ../editing/entrySave).
 // Every path is built from the record's filename through the storage backend, whose segment
 // refusals keep a crafted record from naming anything outside the journal's year folders.
-import { errorText } from "../../host/bridge";
+import { errorText } from "../../host/errorText";
 import { deleteFile, ensureDir, type DirHandle } from "../../host/storage";
 import { parseEntryFor, type Entry } from "../../journal/entryFormat";
 import { ENTRIES_DIR, entryPlace, readEntryFile, type EntryPlace } from "../../journal/entryFiles";

@@ -3,7 +3,7 @@
 import type { Dispatch, RefObject, SetStateAction } from "react";
 import type { WriteAreaHandle } from "../../editor/WriteArea";
 import { showWriteChrome } from "../../host/desktopChrome";
-import { useKeyClaim } from "../editing/useKeyClaim";
+import { useKeyClaim } from "../../react/useKeyClaim";
 import { editorCommands, useViewCommands } from "../editing/useViewCommands";
 import { entryKeyEffect, type EntryKeyEffect, type EntryKeyState } from "./entryKeys";
 import type { ClickPlacement } from "./entryTypes";

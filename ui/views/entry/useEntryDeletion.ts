@@ -3,7 +3,7 @@
 // stays open so that the user may try again or cancel.
 import { useState, type RefObject } from "react";
 import type { ReplayBinding } from "../../editor/useReplayRecorder";
-import { errorText } from "../../host/bridge";
+import { errorText } from "../../host/errorText";
 import type { DirHandle } from "../../host/storage";
 import type { EntryMeta } from "../../journal/journalIndex";
 import { deleteReplays } from "../../journal/replayFiles";

@@ -3,7 +3,7 @@
 // started in the same turn already sees the change. It is saved through the editing views' one
 // path; a save with nothing new writes nothing, and while the entry is being deleted no save may
 // write it or its record back.
-import { useCallback, useLayoutEffect, useRef, useState, type RefObject } from "react";
+import { useCallback, useRef, useState, type RefObject } from "react";
 import type { ReplayBinding } from "../../editor/useReplayRecorder";
 import type { WriteAreaHandle } from "../../editor/WriteArea";
 import type { DirHandle } from "../../host/storage";
@@ -11,6 +11,7 @@ import { nowLocalIso, serializeEntry, type Entry } from "../../journal/entryForm
 import type { EntryMeta } from "../../journal/journalIndex";
 import { patchEntryInIndex } from "../../journal/patchEntry";
 import type { PendingPhoto } from "../../journal/photos";
+import { useLatest } from "../../react/useLatest";
 import { saveEntry, withoutWritten, withWrittenPhotos, type UpdateIndex } from "../editing/entrySave";
 import { inEntrySaveTurn } from "../editing/useAutosave";
 import { useEntrySaves } from "../editing/useEntrySaves";
@@ -55,14 +56,10 @@ export interface EntryDocument {
 export function useEntryDocument({ root, updateIndex, meta, initialEntry, bindRef, editor }: EntryDocumentPorts): EntryDocument {
   const [entry, setEntry] = useState<Entry>(initialEntry);
   const [pending, setPending] = useState<PendingPhoto[]>([]);
+  // Changed with the state, and before it renders, by the two updates below.
   const entryRef = useRef(entry);
   const pendingRef = useRef(pending);
-  const metaRef = useRef(meta);
-  useLayoutEffect(() => {
-    entryRef.current = entry;
-    pendingRef.current = pending;
-    metaRef.current = meta;
-  });
+  const newestMeta = useLatest(meta);
   // The entry file's content as this view last wrote it (or loaded it).
   const [loadedText] = useState(() => serializeEntry(initialEntry));
   const lastWrittenRef = useRef(loadedText);
@@ -91,7 +88,7 @@ export function useEntryDocument({ root, updateIndex, meta, initialEntry, bindRe
     const snapshot = entryRef.current;
     const batch = pendingRef.current;
     if (batch.length === 0 && serializeEntry(snapshot) === lastWrittenRef.current) return;
-    const result = await saveEntry(root, updateIndex, metaRef.current, snapshot, batch, {
+    const result = await saveEntry(root, updateIndex, newestMeta(), snapshot, batch, {
       photosWritten: ({ written }) => {
         updateEntry((current) => withWrittenPhotos(current, written));
         updatePending((current) => withoutWritten(current, written));
@@ -99,7 +96,7 @@ export function useEntryDocument({ root, updateIndex, meta, initialEntry, bindRe
     });
     lastWrittenRef.current = serializeEntry(result.entry);
     await bindRef.current?.flush();
-  }, [root, updateIndex, updateEntry, updatePending, bindRef]);
+  }, [root, updateIndex, newestMeta, updateEntry, updatePending, bindRef]);
 
   const saveKey = meta.filename;
   const { saving, error, saveNow } = useEntrySaves(saveKey, writeNewest, [entry.body, entry.modified, pending.length]);
@@ -126,10 +123,10 @@ export function useEntryDocument({ root, updateIndex, meta, initialEntry, bindRe
         await writeNewest();
         const next = edit(entryRef.current.body);
         if (next === null) return;
-        const result = await patchEntryInIndex(root, updateIndex, metaRef.current, () => next);
+        const result = await patchEntryInIndex(root, updateIndex, newestMeta(), () => next);
         if (result) updateEntry((current) => ({ ...current, body: result.body, modified: nowLocalIso() }));
       }),
-    [saveKey, writeNewest, root, updateIndex, updateEntry],
+    [saveKey, writeNewest, root, updateIndex, newestMeta, updateEntry],
   );
 
   const whileDeleting = useCallback(
@@ -152,6 +149,5 @@ export function useEntryDocument({ root, updateIndex, meta, initialEntry, bindRe
   );
 
   const newest = useCallback(() => entryRef.current, []);
-  const newestMeta = useCallback(() => metaRef.current, []);
   return { entry, pending, newest, meta: newestMeta, updateEntry, saving, error, photos, patchBody, whileDeleting };
 }

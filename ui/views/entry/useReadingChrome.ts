@@ -4,6 +4,7 @@
 // invisible. Its state is mirrored onto the native menu bar.
 import { useCallback, useEffect, useRef, useState, type FocusEvent } from "react";
 import { setReaderChromeHidden } from "../../host/desktopChrome";
+import { useLatest } from "../../react/useLatest";
 
 export const REVEAL_DWELL_MS = 350;
 export const TOP_REVEAL_PX = 28;
@@ -45,10 +46,7 @@ export function useReadingChrome({ active, dateEditing, menuOpen, closeMenu, onS
   const dwellTimer = useRef<number | null>(null);
   const scrollTimer = useRef<number | null>(null);
   const lastPointer = useRef<{ x: number; y: number } | null>(null);
-  const live = useRef({ dateEditing, menuOpen, closeMenu, onScrolled });
-  useEffect(() => {
-    live.current = { dateEditing, menuOpen, closeMenu, onScrolled };
-  });
+  const live = useLatest({ dateEditing, menuOpen, closeMenu, onScrolled });
 
   const cancel = (timer: { current: number | null }) => {
     if (timer.current !== null) window.clearTimeout(timer.current);
@@ -68,7 +66,7 @@ export function useReadingChrome({ active, dateEditing, menuOpen, closeMenu, onS
     if (!active) return undefined;
     cancel(dwellTimer);
     cancel(startTimer);
-    live.current.closeMenu();
+    live().closeMenu();
     if (!dateEditing) {
       startTimer.current = window.setTimeout(() => {
         startTimer.current = null;
@@ -79,7 +77,7 @@ export function useReadingChrome({ active, dateEditing, menuOpen, closeMenu, onS
       cancel(startTimer);
       cancel(dwellTimer);
     };
-  }, [active, dateEditing]);
+  }, [active, dateEditing, live]);
 
   useEffect(() => {
     if (!active) return undefined;
@@ -87,7 +85,7 @@ export function useReadingChrome({ active, dateEditing, menuOpen, closeMenu, onS
       const y = event.clientY;
       lastPointer.current = { x: event.clientX, y };
       cancel(startTimer);
-      if (live.current.menuOpen || live.current.dateEditing) {
+      if (live().menuOpen || live().dateEditing) {
         cancel(dwellTimer);
         setHidden(false);
       } else if (y < TOP_REVEAL_PX) {
@@ -111,7 +109,7 @@ export function useReadingChrome({ active, dateEditing, menuOpen, closeMenu, onS
       document.removeEventListener("pointermove", onPointer);
       document.removeEventListener("pointerdown", onPointer);
     };
-  }, [active]);
+  }, [active, live]);
 
   // A menu item that closes the menu takes the focus with it without a blur: look again.
   useEffect(() => {
@@ -145,15 +143,15 @@ export function useReadingChrome({ active, dateEditing, menuOpen, closeMenu, onS
   );
 
   const onBodyScroll = useCallback(() => {
-    if (!live.current.dateEditing) setHidden(true);
-    live.current.onScrolled();
+    if (!live().dateEditing) setHidden(true);
+    live().onScrolled();
     setScrolling(true);
     cancel(scrollTimer);
     scrollTimer.current = window.setTimeout(() => {
       scrollTimer.current = null;
       setScrolling(false);
     }, SCROLLING_MS);
-  }, []);
+  }, [live]);
 
   const show = useCallback(() => setHidden(false), []);
 

@@ -3,6 +3,7 @@
 // ordinals scroll to each other, Ctrl- or Shift-clicked links open outside, and resting on a note
 // reference peeks at its note. Nothing of it acts over a selection the user is making.
 import type { MouseEvent, RefObject } from "react";
+import { errorText } from "../../host/errorText";
 import { openAddress } from "../../host/opener";
 import { shownName } from "../../host/storage";
 import { contextAtPoint } from "../../journal/pageContext";
@@ -44,7 +45,7 @@ function openedLink(event: MouseEvent<HTMLDivElement>, content: HTMLDivElement |
   event.preventDefault();
   const href = link.getAttribute("href") ?? "";
   openAddress(href).catch((error: unknown) =>
-    console.error(`[links] could not open ${shownName(href)}: ${error instanceof Error ? error.message : String(error)}`),
+    console.error(`[links] could not open ${shownName(href)}: ${errorText(error)}`),
   );
   return true;
 }

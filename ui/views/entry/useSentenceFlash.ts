@@ -2,6 +2,7 @@
 // found in the rendered text, scrolled to and marked for a moment; reported as handled whether or
 // not it was found. Again whenever the reading HTML changes while a sentence is asked for.
 import { useEffect, useRef, type RefObject } from "react";
+import { useLatest } from "../../react/useLatest";
 import { findSentence, flashFound } from "./readingAnchors";
 
 export function useSentenceFlash(
@@ -11,10 +12,7 @@ export function useSentenceFlash(
   html: string,
   onHandled: (() => void) | undefined,
 ): void {
-  const handled = useRef(onHandled);
-  useEffect(() => {
-    handled.current = onHandled;
-  });
+  const handled = useLatest(onHandled);
   const undoFlash = useRef<(() => void) | null>(null);
   useEffect(() => {
     if (!sentence || !reading) return undefined;
@@ -26,9 +24,9 @@ export function useSentenceFlash(
         undoFlash.current?.();
         undoFlash.current = flashFound(found);
       }
-      handled.current?.();
+      handled()?.();
     });
     return () => cancelAnimationFrame(frame);
-  }, [sentence, reading, content, html]);
+  }, [sentence, reading, content, html, handled]);
   useEffect(() => () => undoFlash.current?.(), []);
 }

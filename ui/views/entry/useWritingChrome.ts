@@ -1,8 +1,9 @@
 // The header while editing: hidden as soon as the user types, back when the pointer goes to the
 // top, rests at the very bottom below the text, or when Alt is pressed and released alone. The
 // page's root element carries the state, which the stylesheet and the native menu bar follow.
-import { useEffect, useRef } from "react";
+import { useEffect } from "react";
 import { hideWriteChrome, showWriteChrome } from "../../host/desktopChrome";
+import { useLatest } from "../../react/useLatest";
 import { useTypingHidesChrome } from "../write/useWriteChrome";
 
 export const BOTTOM_REVEAL_PX = 16;
@@ -31,10 +32,7 @@ export interface WritingChromeOptions {
 }
 
 export function useWritingChrome({ active, menuOpen, dateEditing, renderLayer }: WritingChromeOptions) {
-  const live = useRef({ menuOpen, dateEditing, renderLayer });
-  useEffect(() => {
-    live.current = { menuOpen, dateEditing, renderLayer };
-  });
+  const live = useLatest({ menuOpen, dateEditing, renderLayer });
 
   useTypingHidesChrome(active);
 
@@ -52,7 +50,7 @@ export function useWritingChrome({ active, menuOpen, dateEditing, renderLayer }:
       last = { x: event.clientX, y: event.clientY };
       const y = event.clientY;
       const fromBottom = window.innerHeight - y;
-      if (live.current.menuOpen || live.current.dateEditing) {
+      if (live().menuOpen || live().dateEditing) {
         cancelDwell();
         showWriteChrome();
       } else if (y < TOP_SHOW_PX) {
@@ -61,10 +59,10 @@ export function useWritingChrome({ active, menuOpen, dateEditing, renderLayer }:
       } else if (fromBottom < BOTTOM_REVEAL_PX) {
         if (event.type === "pointerdown") {
           cancelDwell();
-        } else if (dwell === null && !overText(live.current.renderLayer(), y)) {
+        } else if (dwell === null && !overText(live().renderLayer(), y)) {
           dwell = window.setTimeout(() => {
             dwell = null;
-            if (window.innerHeight - last.y < BOTTOM_REVEAL_PX && !overText(live.current.renderLayer(), last.y)) {
+            if (window.innerHeight - last.y < BOTTOM_REVEAL_PX && !overText(live().renderLayer(), last.y)) {
               showWriteChrome();
             }
           }, DWELL_MS);
@@ -83,7 +81,7 @@ export function useWritingChrome({ active, menuOpen, dateEditing, renderLayer }:
       document.removeEventListener("pointerdown", onPointer);
       showWriteChrome();
     };
-  }, [active]);
+  }, [active, live]);
 
   return { hide: hideWriteChrome, show: showWriteChrome };
 }

@@ -6,6 +6,8 @@ import { parseEntry } from "../../journal/entryFormat";
 import { entryPlace, readEntryFile } from "../../journal/entryFiles";
 import type { EntryMeta } from "../../journal/journalIndex";
 import { photoObjectUrl } from "../../journal/photos";
+import { useLatest } from "../../react/useLatest";
+import { useMounted } from "../../react/useMounted";
 import { formatSlideDate, rediscoveryCandidates, yearsAgoLabel } from "./rediscoveryModel";
 
 export interface NimbrelViewProps {
@@ -26,35 +28,31 @@ export function NimbrelView({ onSelectEntry }: NimbrelViewProps) {
   const [photos, setPhotos] = useState<ReadonlyMap<string, string>>(() => new Map());
   const [latestPhoto, setLatestPhoto] = useState<string | null>(null);
   const loadedUrls = useRef<string[]>([]);
-  const alive = useRef(true);
+  const alive = useMounted();
   const fadeTimer = useRef<number | null>(null);
   const touchStart = useRef<{ x: number; y: number } | null>(null);
-  const countRef = useRef(candidates.length);
-  const slideRef = useRef(0);
 
   // A reload that leaves fewer candidates brings the slide back to the first.
   const current = slide < candidates.length ? slide : 0;
   const record = candidates[current] ?? null;
 
-  useEffect(() => {
-    countRef.current = candidates.length;
-    slideRef.current = current;
-  });
+  const shownCount = useLatest(candidates.length);
+  const shownSlide = useLatest(current);
 
   const fadeTo = useCallback((choose: (at: number, count: number) => number) => {
     setVisible(false);
     if (fadeTimer.current !== null) window.clearTimeout(fadeTimer.current);
     fadeTimer.current = window.setTimeout(() => {
       fadeTimer.current = null;
-      const count = countRef.current;
-      if (count > 0) setSlide(choose(Math.min(slideRef.current, count - 1), count));
+      const count = shownCount();
+      if (count > 0) setSlide(choose(Math.min(shownSlide(), count - 1), count));
       setVisible(true);
     }, FADE_MS);
-  }, []);
+  }, [shownCount, shownSlide]);
 
   const advance = useCallback(() => {
-    if (countRef.current > 1) fadeTo((at, count) => (at + 1) % count);
-  }, [fadeTo]);
+    if (shownCount() > 1) fadeTo((at, count) => (at + 1) % count);
+  }, [fadeTo, shownCount]);
 
   useEffect(() => {
     if (candidates.length <= 1) return undefined;
@@ -74,9 +72,7 @@ export function NimbrelView({ onSelectEntry }: NimbrelViewProps) {
 
   useEffect(() => {
     const loaded = loadedUrls.current;
-    alive.current = true;
     return () => {
-      alive.current = false;
       for (const url of loaded) URL.revokeObjectURL(url);
       loaded.length = 0;
     };
@@ -89,7 +85,7 @@ export function NimbrelView({ onSelectEntry }: NimbrelViewProps) {
     if (recordId === null || !recordHasPhotos || recordFile === null || photos.has(recordId)) return undefined;
     let stale = false;
     const settle = (url: string) => {
-      if (!alive.current) {
+      if (!alive()) {
         if (url !== "") URL.revokeObjectURL(url);
         return;
       }
@@ -109,7 +105,7 @@ export function NimbrelView({ onSelectEntry }: NimbrelViewProps) {
     return () => {
       stale = true;
     };
-  }, [root, recordId, recordHasPhotos, recordFile, photos]);
+  }, [root, recordId, recordHasPhotos, recordFile, photos, alive]);
 
   // Until the current slide's photo is ready the one shown stays; a slide without one shows none.
   let photoUrl: string | null = null;

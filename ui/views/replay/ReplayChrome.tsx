@@ -3,7 +3,7 @@
 // React passes over them when the view renders for anything else.
 import { memo, type ReactNode } from "react";
 import { ChevronLeft, Pause, Play, RotateCcw, SkipBack, SkipForward } from "lucide-react";
-import { DRAG_REGION } from "../editing/dragRegion";
+import { DRAG_REGION } from "../../host/dragRegion";
 import { REPLAY_SPEEDS } from "./replayPlayer";
 
 const ICON = { size: 16, strokeWidth: 1.75 } as const;

@@ -1,9 +1,10 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useLayoutEffect, useMemo, useState } from "react";
 import { useStorage } from "../../context/StorageContext";
 import { CustomCaret } from "../../editor/CustomCaret";
 import type { EntryMeta } from "../../journal/journalIndex";
 import { isTimelineEnd, positionAtMs, type ReplayPosition, type ReplayTimeline } from "../../replay/replayModel";
-import { useKeyClaim } from "../editing/useKeyClaim";
+import { useKeyClaim } from "../../react/useKeyClaim";
+import { useLatest } from "../../react/useLatest";
 import { rememberedPlayThrough, rememberPlayThrough } from "./playThrough";
 import {
   DEFAULT_REPLAY_SPEED,
@@ -53,7 +54,8 @@ export function ReplayView({ meta, onBack, startAtMs, targetSentence }: ReplayVi
   const [speed, setSpeed] = useState<number>(DEFAULT_REPLAY_SPEED);
   const [skipPauses, setSkipPauses] = useState(true);
   const [playThrough, setPlayThrough] = useState(rememberedPlayThrough);
-  const settings = useRef<PlaybackSettings>({ speed, skipPauses, playThrough });
+  // Waits are computed from the settings as they stand when each one starts.
+  const settings = useLatest<PlaybackSettings>({ speed, skipPauses, playThrough });
   const { textRef, layerRef, trackRef, fillRef, frameRef, scene, show, repaint } = useShownFrame();
 
   const onReady = useCallback(
@@ -66,11 +68,6 @@ export function ReplayView({ meta, onBack, startAtMs, targetSentence }: ReplayVi
   const onStop = useCallback((): void => setPlaying(false), []);
   const loaded = useReplayTimeline({ root, filename: meta.filename, startAtMs, targetSentence }, onReady, onStop);
   const timeline = loaded.phase === "ready" ? loaded.timeline : null;
-
-  // Waits are computed from the settings as they stand when each one starts.
-  useEffect(() => {
-    settings.current = { speed, skipPauses, playThrough };
-  }, [speed, skipPauses, playThrough]);
 
   useReplayClock({ timeline, playing, playRun, settings, frameRef, show, onStop });
   // The stage's elements are new whenever a film comes on: the frame on screen goes onto them.

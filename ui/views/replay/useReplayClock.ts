@@ -10,7 +10,7 @@ export interface ReplayClockOptions {
   /** Changes whenever playback goes on from a frame the clock did not reach by itself (a seek). */
   playRun: number;
   /** Read afresh for every wait. */
-  settings: MutableRefObject<PlaybackSettings>;
+  settings: () => PlaybackSettings;
   frameRef: MutableRefObject<ReplayFrame | null>;
   show: (timeline: ReplayTimeline, frame: ReplayFrame) => void;
   /** The clock reached the end of what it plays. */
@@ -21,7 +21,7 @@ export function useReplayClock({ timeline, playing, playRun, settings, frameRef,
   useEffect(() => {
     const start = frameRef.current;
     if (!playing || !timeline || !start) return;
-    let clock = startClock(timeline, start, performance.now(), settings.current);
+    let clock = startClock(timeline, start, performance.now(), settings());
     let wait: ReturnType<typeof setTimeout> | undefined;
     let frameRequest = 0;
     let paintTask: ReturnType<typeof setTimeout> | undefined;
@@ -48,7 +48,7 @@ export function useReplayClock({ timeline, playing, playRun, settings, frameRef,
       wait = setTimeout(wake, Math.max(0, clock.dueAt - performance.now()));
     };
     const wake = (): void => {
-      clock = runDue(timeline, clock, performance.now(), () => settings.current);
+      clock = runDue(timeline, clock, performance.now(), settings);
       const painting = frameRequest !== 0 || paintTask !== undefined;
       if (!painting && clock.frame !== frameRef.current) frameRequest = requestAnimationFrame(onAnimationFrame);
       sleep();

@@ -1,6 +1,7 @@
 // The film of an entry loaded for the player: every readable session on one timeline, ending on
 // the saved text, and where it opens.
 import { useEffect, useState } from "react";
+import { errorText } from "../../host/errorText";
 import type { DirHandle } from "../../host/storage";
 import { listReplayFiles, readReplayFile, replayFileInfo } from "../../journal/replayFiles";
 import {
@@ -63,11 +64,6 @@ function startPosition(timeline: ReplayTimeline, startAtMs?: number, targetSente
   return TIMELINE_START;
 }
 
-function errorText(error: unknown): string {
-  if (error instanceof Error && error.message) return error.message;
-  return typeof error === "string" && error !== "" ? error : "unknown error";
-}
-
 /**
  * Loads the film for the request as it stands; a result for an earlier request still reads as
  * loading. `onReady` hears where a loaded film opens, `onFailed` that there is none to play; both
@@ -96,7 +92,7 @@ export function useReplayTimeline(
         onReady(result, startPosition(result, startAtMs, targetSentence));
       },
       (error: unknown) => {
-        if (current) fail(errorText(error));
+        if (current) fail(errorText(error, "unknown error"));
       },
     );
     return () => {

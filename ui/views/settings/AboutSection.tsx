@@ -1,6 +1,7 @@
 // The last section of Settings: the program and its version, the reference documents, the support
 // address, where the log lies, and the update check the user asks for.
 import { useCallback, useEffect, useRef, useState } from "react";
+import { useMounted } from "../../react/useMounted";
 import {
   APP_NAME,
   APP_VERSION,
@@ -43,13 +44,11 @@ export function AboutSection({ onShowDoc, updateCheckNonce }: AboutSectionProps)
   const [running, setRunning] = useState(0);
   const [result, setResult] = useState<UpdateCheckResult | null>(null);
   const latestCheck = useRef(0);
-  const mounted = useRef(false);
+  const mounted = useMounted();
   const copiedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   useEffect(() => {
-    mounted.current = true;
     return () => {
-      mounted.current = false;
       if (copiedTimer.current !== null) clearTimeout(copiedTimer.current);
       copiedTimer.current = null;
     };
@@ -62,10 +61,10 @@ export function AboutSection({ onShowDoc, updateCheckNonce }: AboutSectionProps)
     setRunning((count) => count + 1);
     setResult(null);
     const outcome = await checkForUpdates();
-    if (!mounted.current) return;
+    if (!mounted()) return;
     setRunning((count) => count - 1);
     if (ticket === latestCheck.current) setResult(outcome);
-  }, []);
+  }, [mounted]);
 
   useEffect(() => {
     if (updateCheckNonce === lastServedNonce) return;
@@ -80,7 +79,7 @@ export function AboutSection({ onShowDoc, updateCheckNonce }: AboutSectionProps)
     } catch {
       return;
     }
-    if (!mounted.current) return;
+    if (!mounted()) return;
     // A second copy starts the two seconds afresh instead of being cut short by the first's timer.
     if (copiedTimer.current !== null) clearTimeout(copiedTimer.current);
     setCopied(which);
@@ -88,7 +87,7 @@ export function AboutSection({ onShowDoc, updateCheckNonce }: AboutSectionProps)
       copiedTimer.current = null;
       setCopied(null);
     }, COPIED_MS);
-  }, []);
+  }, [mounted]);
 
   const checking = running > 0;
 

@@ -19,6 +19,7 @@ import { InboxSection, JournalFolderSection } from "./FolderSections";
 import { DayOneSection, MaintenanceSection, MarkdownSection } from "./ImportSections";
 import { rebuildIndexNow } from "./maintenanceFlows";
 import { AppearanceSection, ReflectSection, ReplaySection, WritingSection } from "./PreferenceSections";
+import { useMounted } from "../../react/useMounted";
 import { useSettingsPreferences } from "./preferenceRows";
 import { useSummons, type SettingsFocus } from "./useSummons";
 
@@ -47,10 +48,9 @@ export function SettingsView({ onFolderPicked, onShowDoc, updateCheckNonce, focu
   const viewRef = useRef<HTMLDivElement>(null);
   // Mirrors the busy flag for clicks that arrive before the page has re-rendered.
   const busyNow = useRef(false);
-  const mounted = useRef(true);
+  const mounted = useMounted();
 
   useEffect(() => {
-    mounted.current = true;
     let live = true;
     loadCaptureFolder().then(
       (folder) => {
@@ -60,7 +60,6 @@ export function SettingsView({ onFolderPicked, onShowDoc, updateCheckNonce, focu
     );
     return () => {
       live = false;
-      mounted.current = false;
       // The markdown delete disarms itself after a while; a page that is gone has nothing to disarm.
       clearDisarmTimer({ value: false, set: setMarkdownArmed });
     };
@@ -94,7 +93,7 @@ export function SettingsView({ onFolderPicked, onShowDoc, updateCheckNonce, focu
   const revertToBuiltInInbox = async () => {
     try {
       await clearCaptureFolder();
-      if (!mounted.current) return;
+      if (!mounted()) return;
       setCaptureFolder(null);
       setInboxStatus("Back to the built-in inbox only.");
     } catch {

@@ -1,7 +1,7 @@
 // The Write view's slim header: the draft's date, the save status, the "⋯" menu with the photo
 // items, and Read, which finishes the draft. Pointing at it, or the focus coming into it, brings
 // the hidden chrome back.
-import { DRAG_REGION } from "../editing/dragRegion";
+import { DRAG_REGION } from "../../host/dragRegion";
 import { EntryDateline, type EntryDate } from "../editing/EntryDateline";
 import { MoreActionsMenu } from "../editing/MoreActionsMenu";
 import { PhotoMenuItems, type PhotoMenuItemsProps } from "../editing/PhotoMenuItems";

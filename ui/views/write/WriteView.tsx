@@ -10,9 +10,10 @@ import { useReplayRecorder } from "../../editor/useReplayRecorder";
 import { nowLocalIso, type Entry } from "../../journal/entryFormat";
 import { entryRecordPath } from "../../journal/entryFiles";
 import { referencedPhotos } from "../../journal/photos";
+import { useLatest } from "../../react/useLatest";
 import { PhotoDrawer } from "../editing/PhotoDrawer";
 import { PhotoFileInput } from "../editing/PhotoFileInput";
-import { useKeyClaim } from "../editing/useKeyClaim";
+import { useKeyClaim } from "../../react/useKeyClaim";
 import { usePhotoEditing } from "../editing/usePhotoEditing";
 import { editorCommands, useViewCommands } from "../editing/useViewCommands";
 import { useWritingMenu } from "../editing/useWritingMenu";
@@ -37,26 +38,20 @@ export function WriteView(props: WriteViewProps) {
   const areaRef = useRef<WriteAreaHandle>(null);
 
   // The newest values, for saves, Done and the photo handlers that finish after later renders.
-  const latest = useRef<DraftSource>({ props, index, root });
-  useEffect(() => {
-    latest.current = { props, index, root };
-  });
-  const newest = useCallback(() => latest.current, []);
+  const newest = useLatest<DraftSource>({ props, index, root });
   const changeDraft = useCallback((change: (current: Entry) => Entry) => {
-    const now = latest.current.props;
+    const now = newest().props;
     now.onDraftChange(change(now.draft));
-  }, []);
+  }, [newest]);
 
   const entryPath = entryRecordPath(filename);
   const location = useMemo(() => ({ filename: entryPath }), [entryPath]);
   // The session's initial text is the body at mount; later bodies reach it through its input feed.
   const [initialBody] = useState(draft.body);
   const replay = useReplayRecorder(location, initialBody);
-  const replayRef = useRef(replay);
-  useEffect(() => {
-    replayRef.current = replay;
-  }, [replay]);
-  const binding = useCallback(() => replayRef.current, []);
+  const binding = useLatest(replay);
+  // The editor takes its recording in a holder; the binding stays the same for the mount.
+  const replayRef = useMemo(() => ({ current: replay }), [replay]);
 
   const saves = useDraftSaves(props, newest, binding, updateIndex);
   const { doneWriting } = saves;
@@ -64,8 +59,8 @@ export function WriteView(props: WriteViewProps) {
   const menu = useWritingMenu(photoCount);
   const { menuOpen, setMenuOpen, drawerOpen, setDrawerOpen } = menu;
   const offer = usePhotoDateOffer(
-    () => latest.current.props.draft,
-    (next) => latest.current.props.onDraftChange(next),
+    () => newest().props.draft,
+    (next) => newest().props.onDraftChange(next),
   );
   const chrome = useWriteChrome(menuOpen || drawerOpen || offer.date !== null || dateEditing);
 
@@ -74,11 +69,11 @@ export function WriteView(props: WriteViewProps) {
     path: entryPath,
     photos: draft.photos,
     pendingPhotos,
-    entry: () => latest.current.props.draft,
-    pending: () => latest.current.props.pendingPhotos,
+    entry: () => newest().props.draft,
+    pending: () => newest().props.pendingPhotos,
     changeEntry: changeDraft,
-    addPending: (batch) => latest.current.props.onPhotosAdded(batch),
-    setPending: (list) => latest.current.props.onPendingPhotosSet(list),
+    addPending: (batch) => newest().props.onPhotosAdded(batch),
+    setPending: (list) => newest().props.onPendingPhotosSet(list),
     replay: binding,
     editor: () => areaRef.current,
   });
