@@ -3,7 +3,7 @@
 // the same particle field (the same count, sizes and drawing, on a canvas of the same size) and
 // nothing else. Also printed: the Write view, the Timeline and the Entry view at rest. Run it with
 // `bench/run.sh at-scale`; it prints figures and asserts nothing.
-import { Key } from "selenium-webdriver";
+import { Key } from "../../ui/driver/webdriver";
 import { generatedJournal } from "../../ui/driver/generatedJournal";
 import { harnessPage, inPage, openPage, waitUntil, type NimbrelSession } from "../../ui/driver/nimbrel";
 import { cpuShare, firstView, median, row, startOver } from "./atScaleSession";
