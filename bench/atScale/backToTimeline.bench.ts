@@ -43,15 +43,18 @@ const OPEN_VISIBLE_CARD = `async () => {
   return scrollTop;
 }`;
 
-// Watches for the Escape key and then for the list to stand again with `count` cards at `scrollTop`,
-// leaving the time from the key to the first frame painted after that on the window.
+// Watches for the Escape key and then, in each frame's animation callbacks, for the list to stand
+// again with `count` cards at `scrollTop`, leaving the time from the key to the end of the first
+// frame that paints it so on the window.
 const WATCH_BACK = `async (load, count, scrollTop) => {
   window.__backBench = null;
-  const afterPaint = () => new Promise((resolve) => requestAnimationFrame(() => {
+  // Called from a frame's animation callbacks: a message posted there is handled once that frame
+  // is painted.
+  const afterPaint = () => new Promise((resolve) => {
     const channel = new MessageChannel();
     channel.port1.onmessage = () => resolve(performance.now());
     channel.port2.postMessage(null);
-  }));
+  });
   const onKey = (event) => {
     if (event.key !== "Escape") return;
     window.removeEventListener("keydown", onKey, true);
@@ -64,8 +67,9 @@ const WATCH_BACK = `async (load, count, scrollTop) => {
         requestAnimationFrame(check);
         return;
       }
+      const seen = performance.now();
       const painted = await afterPaint();
-      window.__backBench = { ms: painted - pressed, scrollTop: list.scrollTop };
+      window.__backBench = { ms: painted - pressed, seen: seen - pressed, scrollTop: list.scrollTop };
     };
     check();
   };
@@ -94,6 +98,7 @@ async function backTimes(session: NimbrelSession, count: number): Promise<number
       60_000,
     );
     times.push(back.ms);
+    if (process.env.BACK_BENCH_DETAIL) console.log(JSON.stringify(back));
     await new Promise((resolve) => setTimeout(resolve, 500));
   }
   return times;

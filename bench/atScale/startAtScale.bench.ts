@@ -22,19 +22,20 @@ function wrapper(binary: string): { path: string; stampFile: string } {
   return { path, stampFile };
 }
 
-// In the page: the first view's first painted frame (the frame after the one whose animation
-// callbacks first find it in the document), on the page's clock. A view already there when the
+// In the page: the end of the first view's first painted frame (the one whose animation callbacks
+// first find it in the document), on the page's clock. A view already there when the
 // script first runs would make that frame unknown, and the run is refused.
 const FIRST_VIEW_PAINTED = `async () => {
   const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
   const shown = () => !!document.querySelector(".app__main > *");
   if (shown()) throw new Error("the first view was there before the measurement began");
   while (!shown()) await frame();
-  await new Promise((resolve) => requestAnimationFrame(() => {
+  // Still in the frame's animation callbacks: a message posted now is handled once it is painted.
+  await new Promise((resolve) => {
     const channel = new MessageChannel();
     channel.port1.onmessage = resolve;
     channel.port2.postMessage(null);
-  }));
+  });
   return { origin: performance.timeOrigin, painted: performance.now(), view: document.querySelector(".app__main > *").className };
 }`;
 

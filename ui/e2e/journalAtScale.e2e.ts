@@ -83,15 +83,31 @@ describe("a journal of 3,000 entries over eight years", () => {
     expect(before).toMatchObject({ cards: total, sentinel: false, feed: "All" });
 
     await openMiddleCard();
-    // The list left behind is neither painted nor under the pointer.
-    const reachable = await inPage<{ shown: boolean; underPointer: boolean }>(
-      session,
-      `async () => ({
-        shown: [...document.querySelectorAll(".timeline-view article.entry-card")].some((card) => getComputedStyle(card).visibility !== "hidden"),
-        underPointer: !!document.elementFromPoint(innerWidth / 2, innerHeight / 2)?.closest(".timeline-view"),
-      })`,
-    );
-    expect(reachable).toEqual({ shown: false, underPointer: false });
+    // The list left behind is not on screen, and neither the pointer nor the Tab key reaches it.
+    const reached: string[] = [];
+    let inEntry = 0;
+    for (let press = 0; press < 16; press++) {
+      await (await session.driver.switchTo().activeElement()).sendKeys(press % 5 === 4 ? Key.chord(Key.SHIFT, Key.TAB) : Key.TAB);
+      const seen = await inPage<{ reached: string; inEntry: boolean }>(
+        session,
+        `async () => {
+          const listed = [...document.querySelectorAll(".timeline-view article.entry-card")];
+          const onScreen = listed.some((card) => { const box = card.getBoundingClientRect(); return box.right > 0 && box.left < innerWidth; });
+          const underPointer = !!document.elementFromPoint(innerWidth / 2, innerHeight / 2)?.closest(".timeline-view");
+          const focused = !!document.activeElement?.closest(".timeline-view");
+          return {
+            reached: [onScreen && "on screen", underPointer && "under the pointer", focused && "focused"].filter(Boolean).join(", "),
+            inEntry: !!document.activeElement?.closest(".entry-view"),
+          };
+        }`,
+      );
+      reached.push(seen.reached);
+      if (seen.inEntry) inEntry += 1;
+    }
+    expect(reached.filter(Boolean)).toEqual([]);
+    // The keys did move the focus, through the entry's own controls.
+    expect(inEntry).toBeGreaterThan(0);
+    expect(await count(".entry-view__content p")).toBeGreaterThan(0);
     await escapeBack();
     expect(await listState()).toEqual(before);
 
