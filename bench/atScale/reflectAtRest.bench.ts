@@ -1,7 +1,8 @@
 // The CPU the program's process tree uses with Reflect on screen and nothing touched, over the
 // seeded journal of years of use, against a floor page in the same program and window that draws
 // the same particle field (the same count, sizes and drawing, on a canvas of the same size) and
-// nothing else. Also printed: the Write view, the Timeline and the Entry view at rest. Run it with
+// nothing else. Also printed: the Write view, the Timeline and the Entry view at rest, and keys
+// typed into a line's note against the same keys typed over the floor. Run it with
 // `bench/run.sh at-scale`; it prints figures and asserts nothing.
 import { Key } from "../../ui/driver/webdriver";
 import { generatedJournal } from "../../ui/driver/generatedJournal";
@@ -86,6 +87,23 @@ const shares: Record<"reflect" | "floor" | "write" | "timeline" | "entry", numbe
   timeline: [],
   entry: [],
 };
+// Milliseconds from the first key of a sentence typed at WebDriver's pace to the last one in the field.
+const typing = { reflect: [] as number[], floor: [] as number[] };
+const TYPED = "the quick brown fox jumps over the lazy dog";
+
+async function typedIn(session: NimbrelSession): Promise<number> {
+  const field = await session.driver.switchTo().activeElement();
+  const started = performance.now();
+  await field.sendKeys(TYPED);
+  await waitUntil(
+    () => inPage<boolean>(session, `async (load, length) => document.activeElement.value.length >= length`, TYPED.length),
+    "the typed keys",
+    60_000,
+    10,
+  );
+  return performance.now() - started;
+}
+
 let particles = 0;
 let field: Field = { width: 0, height: 0 };
 
@@ -112,10 +130,19 @@ for (let round = 0; round < ROUNDS; round++) {
     await settle();
     shares.entry.push(await cpuShare(session, REST_MS));
 
+    await press(session, Key.CONTROL, "1");
+    await waitUntil(() => present(session, ".reflection__standout"), "Reflect again", 60_000);
+    await settle();
+    await inPage(session, `async () => document.querySelector('.reflection__standout button[aria-label="Respond to this line"]').click()`);
+    await waitUntil(() => present(session, ".reflection__note-input:focus"), "the note's input");
+    typing.reflect.push(await typedIn(session));
+
     await openPage(session, harnessPage);
     particles = await inPage<number>(session, FLOOR, field.width, field.height, FLOOR_CONTEXT);
     await settle();
     shares.floor.push(await cpuShare(session, REST_MS));
+    await inPage(session, `async () => { const input = document.createElement("input"); input.style.cssText = "position:fixed;left:40px;top:40px"; document.body.append(input); input.focus(); }`);
+    typing.floor.push(await typedIn(session));
   } finally {
     await session.stop();
   }
@@ -133,4 +160,7 @@ console.log(
 for (const [name, key] of [["Write view", "write"], ["Timeline", "timeline"], ["Entry view", "entry"]] as const) {
   console.log(`  ${name} at rest: ${percent(median(shares[key]))} of a core (${(median(shares[key]) / floor).toFixed(2)}x the floor)`);
 }
+console.log(
+  `  Typing into a line's note: ${TYPED.length} keys in ${median(typing.reflect).toFixed(0)} ms / ${median(typing.floor).toFixed(0)} ms into a field over the floor's canvas (${(median(typing.reflect) / median(typing.floor)).toFixed(2)}x)`,
+);
 process.exit(0);
