@@ -279,3 +279,23 @@ it("does not switch to Reflect when the user moved on while it was being built",
   expect(view.container.querySelector(".timeline-view")).not.toBeNull();
   expect(view.container.querySelector(".reflection__period")).toBeNull();
 });
+
+it("brings the Timeline back from an entry as the entry left it: one deleted there is gone from its cards", async () => {
+  await saveRootFolder(root);
+  await put("entries/2024/2024-03-01_090000_aaaa.md", entryText("kept-1", "2024-03-01T09:00:00.000+00:00", "The one that stays."));
+  await put("entries/2024/2024-03-02_090000_bbbb.md", entryText("gone-1", "2024-03-02T09:00:00.000+00:00", "The one to delete."));
+  const view = render(<App />);
+  await waitFor(() => expect(view.container.querySelector(".app__main > *")).not.toBeNull());
+  ctrl("2");
+  const previews = () => [...view.container.querySelectorAll(".timeline-view .entry-card__preview")].map((preview) => preview.textContent);
+  await waitFor(() => expect(previews()).toEqual(["The one to delete.", "The one that stays."]));
+
+  fireEvent.click(view.getByText("The one to delete."));
+  await waitFor(() => expect(view.container.querySelector(".entry-view__content")?.textContent).toContain("The one to delete."));
+  fireEvent.click(view.getByRole("button", { name: "More actions" }));
+  fireEvent.click(view.getByRole("menuitem", { name: "Delete entry" }));
+  fireEvent.click(view.container.querySelector(".entry-view__delete-btn--danger")!);
+  await waitFor(() => expect(view.container.querySelector(".entry-view")).toBeNull());
+  await waitFor(() => expect(previews()).toEqual(["The one that stays."]));
+  expect((await readIndex(root)).map((meta) => meta.id)).toEqual(["kept-1"]);
+});

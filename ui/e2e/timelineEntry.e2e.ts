@@ -191,7 +191,7 @@ describe("Timeline and Entry view", () => {
     const message = await css(".entry-view__delete-msg");
     expect(await message.getText()).toMatch(/^Delete entry from .*2024.*\?$/);
     await (await css(".entry-view__delete-btn--danger")).click();
-    await waitUntil(async () => (await count(".timeline-view")) === 1 || undefined, "the view to go back");
+    await waitUntil(async () => ((await count(".entry-view")) === 0 && (await count(".timeline-view")) === 1) || undefined, "the view to go back");
     expect(await present(`entries/${doomed.filename}`)).toBe(false);
     expect(await present(folder)).toBe(false);
     const metas = await diskIndex();
@@ -209,7 +209,7 @@ describe("Timeline and Entry view", () => {
     await waitUntil(async () => (await count(".entry-view__error")) === 1 || undefined, "the failed-load screen");
     expect(await (await css(".entry-view__error")).getText()).toBe("Failed to load entry.");
     await (await css(".entry-view__back")).click();
-    await waitUntil(async () => (await count(".timeline-view")) === 1 || undefined, "back to the Timeline");
+    await waitUntil(async () => ((await count(".entry-view")) === 0 && (await count(".timeline-view")) === 1) || undefined, "back to the Timeline");
     if (before) expect(await readFile(join(journal, "entries", filename))).toEqual(before);
   });
 

@@ -8,6 +8,14 @@ import { EntryCard, HighlightCard } from "./EntryCard";
 import { useClippedPreviews } from "./previewClip";
 import type { HighlightFeedItem } from "./timelineModel";
 
+// A change of the index cuts the feed into fresh pages; a page holding the same records in the
+// same order is the same page, and is neither rendered nor has its previews measured again.
+function sameItems<T>(a: readonly T[], b: readonly T[], same: (x: T, y: T) => boolean): boolean {
+  return a === b || (a.length === b.length && a.every((item, at) => same(item, b[at])));
+}
+
+const sameHighlight = (a: HighlightFeedItem, b: HighlightFeedItem) => a.key === b.key && a.text === b.text && a.meta === b.meta;
+
 export const EntryCardPage = memo(function EntryCardPage({
   metas,
   onSelect,
@@ -24,7 +32,7 @@ export const EntryCardPage = memo(function EntryCardPage({
       ))}
     </div>
   );
-});
+}, (before, after) => before.onSelect === after.onSelect && sameItems(before.metas, after.metas, Object.is));
 
 export const HighlightCardPage = memo(function HighlightCardPage({
   items,
@@ -40,4 +48,4 @@ export const HighlightCardPage = memo(function HighlightCardPage({
       ))}
     </div>
   );
-});
+}, (before, after) => before.onSelect === after.onSelect && sameItems(before.items, after.items, sameHighlight));
