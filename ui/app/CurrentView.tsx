@@ -10,7 +10,7 @@ import { Entry, Rediscovery, Reflect, Replay, Settings, Timeline } from "./lazyS
 import type { NavigationState } from "./navigation";
 import type { HeldReflection } from "./useHeldReflection";
 import { useTabOrderWithout } from "./tabOrderWithout";
-import { useLatest } from "./useLatest";
+import { useLatest } from "../react/useLatest";
 import type { ViewActions } from "./useViewActions";
 
 export interface CurrentViewProps {
