@@ -1,4 +1,4 @@
-// The root's keys, claimed first through the one window key listener, and the host menu: chords
+// The root's keys, claimed at the root level of the one key registry, and the host menu: chords
 // and menu items run their command; while a journal is open, Ctrl+K toggles the palette, Escape
 // steps back from Settings or returns to the draft from a reading screen, and typing on the first
 // screen starts an entry.
@@ -89,7 +89,7 @@ export function useRootKeys(phase: AppPhase, readState: () => RootKeyState, acti
           else act.startDraft(event.key);
           return true;
         },
-        { first: true },
+        { level: "root" },
       ),
     [latest],
   );
