@@ -1,12 +1,10 @@
-// A view's answers to the commands the root signals to it ("nimbrel:command"): registered while
-// the view is mounted, as one table from command id to handler, read at the moment a command
-// comes so that every handler acts on what is shown then.
+// A view's answers to the commands the root signals to it ("nimbrel:command"): held in the
+// registry of view commands while the view is mounted, as one table from command id to handler,
+// read at the moment a command comes so that every handler acts on what is shown then.
 import { useEffect, useLayoutEffect, useRef } from "react";
 import type { FormatKind } from "../../editor/formatting";
 import type { WriteAreaHandle } from "../../editor/WriteArea";
-import { onCommandSignal } from "../../host/windowEvents";
-
-export type CommandHandlers = Readonly<Record<string, () => void>>;
+import { answerViewCommands, type CommandHandlers } from "../../host/viewCommands";
 
 const FORMAT_COMMANDS: Readonly<Record<string, FormatKind>> = {
   "format.bold": "bold",
@@ -30,12 +28,5 @@ export function useViewCommands(handlers: () => CommandHandlers): void {
   useLayoutEffect(() => {
     latest.current = handlers;
   });
-  useEffect(
-    () =>
-      onCommandSignal((id) => {
-        const table = latest.current();
-        if (Object.prototype.hasOwnProperty.call(table, id)) table[id]();
-      }),
-    [],
-  );
+  useEffect(() => answerViewCommands(() => latest.current()), []);
 }
