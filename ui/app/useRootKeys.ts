@@ -5,6 +5,7 @@
 import { useEffect } from "react";
 import { commandForMenu, handleChordKeydown, type RunCommand } from "../commands/commands";
 import { listen } from "../host/bridge";
+import { chordMatches, parseChord } from "../host/chords";
 import { MENU_EVENT } from "../host/windowEvents";
 import { claimKeys } from "../host/windowKeys";
 import type { View } from "./navigation";
@@ -35,8 +36,11 @@ function isTextTarget(target: EventTarget | null, editableToo: boolean): boolean
   return editableToo && target instanceof HTMLElement && target.isContentEditable;
 }
 
+// The palette is no command of the catalogue, so its chord is written here, in the same notation.
+const PALETTE_CHORD = parseChord("mod+K");
+
 function isPaletteKey(event: KeyboardEvent): boolean {
-  return event.key.toLowerCase() === "k" && event.ctrlKey && !event.metaKey && !event.altKey && !event.shiftKey;
+  return chordMatches(PALETTE_CHORD, event);
 }
 
 /** What a key pressed while a journal is open does at the root, if anything. */
