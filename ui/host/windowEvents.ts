@@ -17,7 +17,10 @@ export function signalCommand(id: string): boolean {
   return !window.dispatchEvent(new CustomEvent<string>(COMMAND_EVENT, { detail: id, cancelable: true }));
 }
 
-/** Calls `handler` with every signalled command id; returns the function that stops listening. */
+/**
+ * Calls `handler` with every signalled command id; returns the function that stops listening.
+ * It only listens: a view answers its commands through the registry in `viewCommands.ts`.
+ */
 export function onCommandSignal(handler: (id: string) => void): () => void {
   const listener = (event: Event) => {
     const detail = (event as CustomEvent<unknown>).detail;
