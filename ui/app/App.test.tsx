@@ -6,6 +6,7 @@ import { afterEach, beforeAll, beforeEach, expect, it, vi } from "vitest";
 import { saveRootFolder } from "../host/folders";
 import { desktopHandle, type DirHandle } from "../host/storage";
 import { installNodeHost, type NodeHost } from "../host/testing/nodeHost";
+import { claimKeys, observeKeys } from "../host/windowKeys";
 import { putFile } from "../host/testing/diskFiles";
 import { serializeEntry } from "../journal/entryFormat";
 import { readIndex } from "../journal/journalIndex";
@@ -298,4 +299,48 @@ it("brings the Timeline back from an entry as the entry left it: one deleted the
   await waitFor(() => expect(view.container.querySelector(".entry-view")).toBeNull());
   await waitFor(() => expect(previews()).toEqual(["The one that stays."]));
   expect((await readIndex(root)).map((meta) => meta.id)).toEqual(["kept-1"]);
+});
+
+it("hears keys through the key registry alone, on every screen and under every layer", async () => {
+  const onWindow = vi.spyOn(window, "addEventListener");
+  const onDocument = vi.spyOn(document, "addEventListener");
+  const keydownListeners = () =>
+    [...onWindow.mock.calls, ...onDocument.mock.calls].filter(([type]) => type === "keydown").map(([, listener]) => listener);
+  // The registry's own listeners, for every level it has.
+  [claimKeys(() => false, { level: "modal" }), observeKeys(() => {})].forEach((stop) => stop());
+  const registry = new Set(keydownListeners());
+  expect(registry.size).toBe(2);
+  onWindow.mockClear();
+  onDocument.mockClear();
+
+  try {
+    await saveRootFolder(root);
+    const view = render(<App />);
+    await waitFor(() => expect(view.container.querySelector(".write-view textarea")).not.toBeNull());
+    fireEvent.change(view.container.querySelector(".write-view textarea")!, { target: { value: "Heard once." } });
+    act(() => host.emit("nimbrel:menu", "help-guide"));
+    await waitFor(() => expect(document.querySelector(".doc-overlay")).not.toBeNull());
+    fireEvent.keyDown(window, { key: "Escape" });
+    await waitFor(() => expect(document.querySelector(".doc-overlay")).toBeNull());
+    expect(view.container.querySelector(".write-view")).not.toBeNull();
+    ctrl("k");
+    await waitFor(() => expect(document.querySelector(".prompter")).not.toBeNull());
+    fireEvent.keyDown(document.querySelector(".prompter input")!, { key: "Escape" });
+    await waitFor(() => expect(document.querySelector(".prompter")).toBeNull());
+    ctrl("e");
+    await waitFor(() => expect(view.container.querySelector(".entry-view__content")).not.toBeNull());
+    ctrl("e");
+    await waitFor(() => expect(view.container.querySelector(".entry-view textarea")).not.toBeNull());
+    ctrl(",");
+    await waitFor(() => expect(view.container.querySelector(".settings-view")).not.toBeNull());
+    ctrl("2");
+    await waitFor(() => expect(view.container.querySelector(".timeline-view")).not.toBeNull());
+
+    const added = keydownListeners();
+    expect(added.length).toBeGreaterThan(0);
+    expect(added.filter((listener) => !registry.has(listener))).toEqual([]);
+  } finally {
+    onWindow.mockRestore();
+    onDocument.mockRestore();
+  }
 });

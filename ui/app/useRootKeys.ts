@@ -1,10 +1,11 @@
-// The root's keys, claimed first through the one window key listener, and the host menu: chords
+// The root's keys, claimed at the root level of the one key registry, and the host menu: chords
 // and menu items run their command; while a journal is open, Ctrl+K toggles the palette, Escape
 // steps back from Settings or returns to the draft from a reading screen, and typing on the first
 // screen starts an entry.
 import { useEffect } from "react";
 import { commandForMenu, handleChordKeydown, type RunCommand } from "../commands/commands";
 import { listen } from "../host/bridge";
+import { chordMatches, parseChord } from "../host/chords";
 import { MENU_EVENT } from "../host/windowEvents";
 import { claimKeys } from "../host/windowKeys";
 import type { View } from "./navigation";
@@ -35,8 +36,11 @@ function isTextTarget(target: EventTarget | null, editableToo: boolean): boolean
   return editableToo && target instanceof HTMLElement && target.isContentEditable;
 }
 
+// The palette is no command of the catalogue, so its chord is written here, in the same notation.
+const PALETTE_CHORD = parseChord("mod+K");
+
 function isPaletteKey(event: KeyboardEvent): boolean {
-  return event.key.toLowerCase() === "k" && event.ctrlKey && !event.metaKey && !event.altKey && !event.shiftKey;
+  return chordMatches(PALETTE_CHORD, event);
 }
 
 /** What a key pressed while a journal is open does at the root, if anything. */
@@ -89,7 +93,7 @@ export function useRootKeys(phase: AppPhase, readState: () => RootKeyState, acti
           else act.startDraft(event.key);
           return true;
         },
-        { first: true },
+        { level: "root" },
       ),
     [latest],
   );

@@ -2,6 +2,7 @@ import { useEffect, useMemo, type MouseEvent as ReactMouseEvent } from "react";
 import { X } from "lucide-react";
 import { invoke } from "../host/bridge";
 import { DRAG_REGION } from "../host/dragRegion";
+import { claimKeys } from "../host/windowKeys";
 import { DOCS, type HelpDocId } from "../help/docs";
 import { renderHelpHtml } from "../reading/markdownRenderer";
 
@@ -44,19 +45,23 @@ export function DocOverlay({ doc, onClose }: DocOverlayProps) {
   const html = useMemo(() => renderHelpHtml(body), [body]);
 
   // Escape closes the document before anything beneath sees it (finishing a draft, leaving an
-  // entry), except when it is pressed inside the command palette, which keeps its own keys.
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || event.isComposing) return;
-      const target = event.target;
-      if (target instanceof Element && target.closest(".prompter")) return;
-      event.preventDefault();
-      event.stopImmediatePropagation();
-      onClose();
-    };
-    window.addEventListener("keydown", onKeyDown, true);
-    return () => window.removeEventListener("keydown", onKeyDown, true);
-  }, [onClose]);
+  // entry), except when it is pressed inside the command palette, which keeps its own keys. The
+  // overlay stands over every view, so it claims its key as a modal layer.
+  useEffect(
+    () =>
+      claimKeys(
+        (event) => {
+          if (event.key !== "Escape" || event.isComposing) return false;
+          const target = event.target;
+          if (target instanceof Element && target.closest(".prompter")) return false;
+          event.preventDefault();
+          onClose();
+          return true;
+        },
+        { level: "modal" },
+      ),
+    [onClose],
+  );
 
   return (
     <div className="doc-overlay" role="dialog" aria-modal="true" aria-label={title}>

@@ -18,6 +18,7 @@ import {
 } from "./commands";
 import { loadRecents, rememberRecent, RECENTS_KEY } from "./recents";
 import { chordMatches, parseChord } from "../host/chords";
+import { answerViewCommands } from "../host/viewCommands";
 import { context, recordingActions } from "./testing/commandFixtures";
 import { broadcastPaletteOpen, COMMAND_EVENT, MENU_EVENT, onCommandSignal, PALETTE_EVENT, signalCommand } from "./events";
 
@@ -249,6 +250,28 @@ describe("menu and dispatch", () => {
     // The palette drew its row from the snapshot it runs with; the runner does not ask again.
     expect(run("go.timeline", "palette")).toBe(true);
     expect(actions.calls).toEqual([["go", "reflection"], ["go", "timeline"]]);
+  });
+});
+
+describe("commands handed to a view", () => {
+  it("tells the runner whether a view on screen took the command, the first holding its id", () => {
+    const actions = { ...recordingActions(), signalView: signalCommand };
+    const run = commandRunner(actions, () => context({ view: "entry", editing: true }));
+    expect(run("entry.delete", "palette")).toBe(false);
+    const taken: string[] = [];
+    const stopWrite = answerViewCommands(() => ({ "entry.read": () => taken.push("write:read") }));
+    const stopEntry = answerViewCommands(() => ({ "entry.read": () => taken.push("entry:read"), "entry.delete": () => taken.push("entry:delete") }));
+    expect([run("entry.read", "menu"), run("entry.delete", "palette"), run("entry.edit", "palette")]).toEqual([true, true, false]);
+    // A signal sent by anyone else reaches the same tables.
+    window.dispatchEvent(new CustomEvent(COMMAND_EVENT, { detail: "entry.delete" }));
+    stopWrite();
+    stopWrite();
+    expect(run("entry.read", "menu")).toBe(true);
+    stopEntry();
+    expect(signalCommand("entry.read")).toBe(false);
+    expect(taken).toEqual(["write:read", "entry:delete", "entry:delete", "entry:read"]);
+    // Commands that do not go to a view run as before.
+    expect(run("go.timeline", "menu")).toBe(true);
   });
 });
 

@@ -1,5 +1,6 @@
 import type { HelpDocId } from "../help/docs";
 import { chordMatches, formatChord, normalizeChord, parseChord, type ChordKeyEvent } from "../host/chords";
+import { VIEW_CHORDS } from "../host/viewChords";
 
 // The command catalogue: everything the user can do by name, as data. A command never acts by
 // itself: it tests a snapshot of the App's state for availability and check mark, and acts only
@@ -50,7 +51,8 @@ export interface CommandActions {
   toggleNotesView(): void;
   sweepInbox(): void;
   rebuildIndex(): void;
-  signalView(id: string): void;
+  /** Hands the command to the view on screen; false when no view there took it. */
+  signalView(id: string): boolean | void;
 }
 
 export interface Command {
@@ -64,7 +66,8 @@ export interface Command {
   when?: (ctx: CommandContext) => boolean;
   checked?: (ctx: CommandContext) => boolean;
   danger?: boolean;
-  run: (actions: CommandActions, ctx: CommandContext) => void;
+  /** Acts; false when no one took the command (one handed to a view that is not on screen). */
+  run: (actions: CommandActions, ctx: CommandContext) => boolean | void;
 }
 
 const editing = (ctx: CommandContext) => ctx.editing;
@@ -78,10 +81,10 @@ function viewCommand(command: Omit<Command, "run">): Command {
 
 export const COMMANDS: readonly Command[] = [
   { id: "entry.new", title: "New entry", chord: "mod+N", verbs: "write create start blank today", run: (a) => a.newEntry() },
-  viewCommand({ id: "entry.read", title: "Read this entry", chord: "mod+E", ownChordHandler: true, verbs: "done finish preview reading mode switch", when: editing }),
-  viewCommand({ id: "entry.edit", title: "Write in this entry", chord: "mod+E", ownChordHandler: true, verbs: "edit change continue append writing mode switch", when: (c) => c.view === "entry" && !c.editing }),
-  viewCommand({ id: "format.bold", title: "Bold the selection", chord: "mod+B", ownChordHandler: true, verbs: "strong format markdown style text **", when: editing }),
-  viewCommand({ id: "format.italic", title: "Italicise the selection", chord: "mod+I", ownChordHandler: true, verbs: "italics emphasis format markdown style text", when: editing }),
+  viewCommand({ id: "entry.read", title: "Read this entry", chord: VIEW_CHORDS["entry.read"], ownChordHandler: true, verbs: "done finish preview reading mode switch", when: editing }),
+  viewCommand({ id: "entry.edit", title: "Write in this entry", chord: VIEW_CHORDS["entry.edit"], ownChordHandler: true, verbs: "edit change continue append writing mode switch", when: (c) => c.view === "entry" && !c.editing }),
+  viewCommand({ id: "format.bold", title: "Bold the selection", chord: VIEW_CHORDS["format.bold"], ownChordHandler: true, verbs: "strong format markdown style text **", when: editing }),
+  viewCommand({ id: "format.italic", title: "Italicise the selection", chord: VIEW_CHORDS["format.italic"], ownChordHandler: true, verbs: "italics emphasis format markdown style text", when: editing }),
   viewCommand({ id: "format.highlight", title: "Highlight the selection", verbs: "mark marker format style reflect ==", when: editing }),
   viewCommand({ id: "format.strike", title: "Strike through the selection", verbs: "strikethrough cross out format style ~~", when: editing }),
   viewCommand({ id: "note.goto", title: "Go to the footnote", verbs: "footnote note definition response jump travel down", when: (c) => c.editing && c.entryHasNotes }),
@@ -94,7 +97,7 @@ export const COMMANDS: readonly Command[] = [
   { id: "go.nimbrel", title: "Go to Nimbrel", chord: "mod+3", verbs: "slideshow memories drift photos", when: (c) => c.view !== "nimbrel", run: (a) => a.go("nimbrel") },
   { id: "go.reflect", title: "Go to Reflect", chord: "mod+1", verbs: "highlights standout look back", when: (c) => c.view !== "reflection", run: (a) => a.go("reflection") },
   { id: "go.settings", title: "Settings", chord: "mod+,", verbs: "preferences options", when: (c) => c.view !== "settings", run: (a) => a.openSettings() },
-  { id: "go.back", title: "Back", chord: "mod+[", ownChordHandler: true, verbs: "return previous leave close", when: (c) => c.view === "entry" || c.view === "settings" || c.view === "replay", run: (a) => a.back() },
+  { id: "go.back", title: "Back", chord: VIEW_CHORDS["go.back"], ownChordHandler: true, verbs: "return previous leave close", when: (c) => c.view === "entry" || c.view === "settings" || c.view === "replay", run: (a) => a.back() },
   { id: "appearance.light", title: "Light appearance", verbs: "theme day bright paper", checked: (c) => c.appearance === "light", run: (a) => a.setAppearance("light") },
   { id: "appearance.dark", title: "Dark appearance", verbs: "theme night mode", checked: (c) => c.appearance === "dark", run: (a) => a.setAppearance("dark") },
   { id: "appearance.system", title: "System appearance", verbs: "theme auto match", checked: (c) => c.appearance === "system", run: (a) => a.setAppearance("system") },
@@ -178,13 +181,14 @@ export function commandForMenu(payload: unknown): string | undefined {
  */
 export type CommandSource = "palette" | "chord" | "menu";
 
-/** Runs a command by id for one source; returns whether it ran. */
+/** Runs a command by id for one source; returns whether it ran and, if handed to a view, whether a view took it. */
 export type RunCommand = (id: string, source: CommandSource) => boolean;
 
 /**
  * The one way a command runs, whoever asks: an unknown id does nothing and says nothing; a chord
  * or a menu item whose command is unavailable in the snapshot does nothing either; otherwise the
- * command runs with `actions` and the snapshot `snapshot` gives at that moment.
+ * command runs with `actions` and the snapshot `snapshot` gives at that moment. The answer is
+ * false for a command handed to the view that no view on screen took.
  */
 export function commandRunner(actions: CommandActions, snapshot: () => CommandContext): RunCommand {
   return (id, source) => {
@@ -193,8 +197,7 @@ export function commandRunner(actions: CommandActions, snapshot: () => CommandCo
     const ctx = snapshot();
     // The palette offers a command only on a row that its own snapshot showed available.
     if (source !== "palette" && !isCommandAvailable(command, ctx)) return false;
-    command.run(actions, ctx);
-    return true;
+    return command.run(actions, ctx) !== false;
   };
 }
 

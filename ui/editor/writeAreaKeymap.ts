@@ -1,5 +1,6 @@
 // The chords the editor handles itself. The App root's chord dispatch never sees them: the
 // catalogue marks bold and italic as handled by their own view, and undo has no command.
+import { VIEW_CHORDS } from "../host/viewChords";
 import type { Keybinding } from "./keymap";
 
 export type WriteAreaAction = "undo" | "redo" | "bold" | "italic";
@@ -8,6 +9,6 @@ export const WRITE_AREA_KEYMAP: readonly Keybinding<WriteAreaAction>[] = [
   { chord: "mod+Z", action: "undo", notWhileComposing: true },
   { chord: "mod+shift+Z", action: "redo", notWhileComposing: true },
   { chord: "mod+Y", action: "redo", notWhileComposing: true },
-  { chord: "mod+B", action: "bold" },
-  { chord: "mod+I", action: "italic" },
+  { chord: VIEW_CHORDS["format.bold"], action: "bold" },
+  { chord: VIEW_CHORDS["format.italic"], action: "italic" },
 ];

@@ -51,7 +51,7 @@ function onLayerKey(layer: HTMLElement, event: KeyboardEvent): boolean {
  */
 export function holdModal(layer: HTMLElement): () => void {
   const inert = makeRestInert(layer);
-  const releaseKeys = claimKeys((event) => onLayerKey(layer, event), { modal: true });
+  const releaseKeys = claimKeys((event) => onLayerKey(layer, event), { level: "modal" });
   if (!layer.contains(document.activeElement)) controlsOf(layer)[0]?.focus();
   let held = true;
   return () => {

@@ -9,12 +9,18 @@ export const COMMAND_EVENT = "nimbrel:command";
 /** Custom event whose detail is true while the command palette is open. */
 export const PALETTE_EVENT = "nimbrel:palette";
 
-/** Sends a command id to whichever view on screen understands it; nobody listening loses it. */
-export function signalCommand(id: string): void {
-  window.dispatchEvent(new CustomEvent<string>(COMMAND_EVENT, { detail: id }));
+/**
+ * Sends a command id to whichever view on screen understands it; nobody listening loses it.
+ * Returns whether a view answered (it prevents the event's default, see `viewCommands.ts`).
+ */
+export function signalCommand(id: string): boolean {
+  return !window.dispatchEvent(new CustomEvent<string>(COMMAND_EVENT, { detail: id, cancelable: true }));
 }
 
-/** Calls `handler` with every signalled command id; returns the function that stops listening. */
+/**
+ * Calls `handler` with every signalled command id; returns the function that stops listening.
+ * It only listens: a view answers its commands through the registry in `viewCommands.ts`.
+ */
 export function onCommandSignal(handler: (id: string) => void): () => void {
   const listener = (event: Event) => {
     const detail = (event as CustomEvent<unknown>).detail;

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, expect, it, vi } from "vitest";
-import { claimKeys } from "./windowKeys";
+import { claimKeys, observeKeys } from "./windowKeys";
 
 const stops: (() => void)[] = [];
 afterEach(() => {
@@ -52,19 +52,63 @@ it("does not ask a claim that an earlier answer of the same press took away", ()
   expect(later).not.toHaveBeenCalled();
 });
 
-it("asks only the newest modal claim while one is held, and everyone again once it goes", () => {
+it("asks modal claims newest first before the focused field, then observers, the root and the views", () => {
   const asked: string[] = [];
-  const claim = (name: string) => (event: KeyboardEvent) => {
+  const claim = (name: string, takes: string) => (event: KeyboardEvent) => {
     asked.push(`${name}:${event.key}`);
-    return false;
+    return event.key === takes;
   };
-  stops.push(claimKeys(claim("root"), { first: true }), claimKeys(claim("view")));
-  const dialog = claimKeys(claim("dialog"), { modal: true });
-  const inner = claimKeys(claim("inner"), { modal: true });
-  press("a");
-  inner();
-  press("b");
-  dialog();
-  press("c");
-  expect(asked).toEqual(["inner:a", "dialog:b", "root:c", "view:c"]);
+  const field = document.createElement("textarea");
+  document.body.append(field);
+  field.addEventListener("keydown", (event) => asked.push(`field:${event.key}`));
+  const stopCard = claimKeys(claim("card", "Tab"), { level: "modal" });
+  stops.push(
+    stopCard,
+    claimKeys(claim("view", "Escape")),
+    observeKeys((event) => asked.push(`watch:${event.key}`)),
+    claimKeys(claim("root", "k"), { level: "root" }),
+    claimKeys(claim("doc", "Escape"), { level: "modal" }),
+  );
+  const press = (key: string) => {
+    const event = new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true });
+    field.dispatchEvent(event);
+    return event;
+  };
+  press("Escape");
+  expect(asked.splice(0)).toEqual(["doc:Escape"]);
+  press("Tab");
+  expect(asked.splice(0)).toEqual(["doc:Tab", "card:Tab"]);
+  press("k");
+  expect(asked.splice(0)).toEqual(["doc:k", "card:k", "field:k", "watch:k", "root:k"]);
+  stopCard();
+  // A press no claim takes is still offered to every one, the observer first.
+  expect(press("x").defaultPrevented).toBe(false);
+  expect(asked.splice(0)).toEqual(["doc:x", "field:x", "watch:x", "root:x", "view:x"]);
+  field.remove();
+});
+
+it("lets a field keep its keys from the root and the views, but not from a modal claim", () => {
+  const modal = vi.fn(() => false);
+  const view = vi.fn(() => false);
+  const watch = vi.fn();
+  stops.push(claimKeys(modal, { level: "modal" }), claimKeys(view), observeKeys(watch));
+  const field = document.createElement("input");
+  document.body.append(field);
+  field.addEventListener("keydown", (event) => event.stopPropagation());
+  field.dispatchEvent(new KeyboardEvent("keydown", { key: "a", bubbles: true }));
+  expect([modal.mock.calls.length, watch.mock.calls.length, view.mock.calls.length]).toEqual([1, 0, 0]);
+  field.remove();
+});
+
+it("holds the listener of modal claims only while one is held", () => {
+  const add = vi.spyOn(window, "addEventListener");
+  const remove = vi.spyOn(window, "removeEventListener");
+  const stopWatch = observeKeys(() => {});
+  const stopModal = claimKeys(() => false, { level: "modal" });
+  const capturing = (calls: unknown[][]) => calls.filter(([type, , capture]) => type === "keydown" && capture === true);
+  expect([add.mock.calls.filter(([type]) => type === "keydown").length, capturing(add.mock.calls).length]).toEqual([2, 1]);
+  stopModal();
+  expect(capturing(remove.mock.calls)).toHaveLength(1);
+  stopWatch();
+  expect(remove.mock.calls.filter(([type]) => type === "keydown")).toHaveLength(2);
 });

@@ -1,13 +1,11 @@
-// A view's answers to the commands the root signals to it ("nimbrel:command"): registered while
-// the view is mounted, as one table from command id to handler, read at the moment a command
-// comes so that every handler acts on what is shown then.
+// A view's answers to the commands the root signals to it ("nimbrel:command"): held in the
+// registry of view commands while the view is mounted, as one table from command id to handler,
+// read at the moment a command comes so that every handler acts on what is shown then.
 import { useEffect } from "react";
 import type { FormatKind } from "../../editor/formatting";
 import type { WriteAreaHandle } from "../../editor/WriteArea";
-import { onCommandSignal } from "../../host/windowEvents";
+import { answerViewCommands, type CommandHandlers } from "../../host/viewCommands";
 import { useLatest } from "../../react/useLatest";
-
-export type CommandHandlers = Readonly<Record<string, () => void>>;
 
 const FORMAT_COMMANDS: Readonly<Record<string, FormatKind>> = {
   "format.bold": "bold",
@@ -28,12 +26,5 @@ export function editorCommands(editor: () => WriteAreaHandle | null): CommandHan
 
 export function useViewCommands(handlers: () => CommandHandlers): void {
   const latest = useLatest(handlers);
-  useEffect(
-    () =>
-      onCommandSignal((id) => {
-        const table = latest()();
-        if (Object.prototype.hasOwnProperty.call(table, id)) table[id]();
-      }),
-    [latest],
-  );
+  useEffect(() => answerViewCommands(() => latest()()), [latest]);
 }

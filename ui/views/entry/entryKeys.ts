@@ -1,7 +1,13 @@
 // What a key press does in the Entry view, in either mode: Ctrl+[ goes back whatever is open;
 // Ctrl+E switches between reading and writing unless something is open over the text; Escape
 // closes the first open thing, then leaves writing, then goes back.
-import { hasModKey } from "../../host/platform";
+import { chordMatches, parseChord } from "../../host/chords";
+import { VIEW_CHORDS } from "../../host/viewChords";
+
+const BACK_CHORD = parseChord(VIEW_CHORDS["go.back"]);
+// Reading and writing share one chord, each mode answering with its own command.
+const READ_CHORD = parseChord(VIEW_CHORDS["entry.read"]);
+const EDIT_CHORD = parseChord(VIEW_CHORDS["entry.edit"]);
 
 export interface EntryKeyState {
   editing: boolean;
@@ -42,9 +48,8 @@ function escapeEffect(state: EntryKeyState): EntryKeyEffect {
 }
 
 export function entryKeyEffect(event: KeyboardEvent, state: EntryKeyState): EntryKeyAnswer | null {
-  const chord = hasModKey(event) && !event.shiftKey && !event.altKey;
-  if (chord && event.key === "[") return { effect: "back", chord: true };
-  if (chord && event.key.toLowerCase() === "e") {
+  if (chordMatches(BACK_CHORD, event)) return { effect: "back", chord: true };
+  if (chordMatches(state.editing ? READ_CHORD : EDIT_CHORD, event)) {
     const asked = state.deleteEntryAsked || state.deleteReplaysAsked;
     if (state.menuOpen || state.dateEditing || state.lightboxOpen || state.pillShown || asked) return null;
     return { effect: "toggle-edit", chord: true };

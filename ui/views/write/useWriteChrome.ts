@@ -5,6 +5,7 @@
 // Keys pressed in a header (or in a dialog over the view) are not typing: they leave it as it is.
 import { useEffect } from "react";
 import { hideWriteChrome, showWriteChrome } from "../../host/desktopChrome";
+import { observeKeys } from "../../host/windowKeys";
 
 export const CHROME_IDLE_MS = 2200;
 
@@ -44,10 +45,10 @@ export function useTypingHidesChrome(active: boolean): void {
         showWriteChrome();
       }
     };
-    document.addEventListener("keydown", onKeyDown);
+    const stopObserving = observeKeys(onKeyDown);
     document.addEventListener("keyup", onKeyUp);
     return () => {
-      document.removeEventListener("keydown", onKeyDown);
+      stopObserving();
       document.removeEventListener("keyup", onKeyUp);
       showWriteChrome();
     };
@@ -77,8 +78,13 @@ export function useWriteChrome(overlayOpen: boolean): WriteChrome {
       window.clearTimeout(timer);
       stopListening();
     };
-    const events = ["keydown", "pointerdown", "input"] as const;
-    const stopListening = () => events.forEach((name) => document.removeEventListener(name, cancel, true));
+    // Keys come through the key registry; pointer presses and inputs straight from the document.
+    const events = ["pointerdown", "input"] as const;
+    const stopObserving = observeKeys(cancel);
+    const stopListening = () => {
+      stopObserving();
+      events.forEach((name) => document.removeEventListener(name, cancel, true));
+    };
     events.forEach((name) => document.addEventListener(name, cancel, true));
     return () => {
       window.clearTimeout(timer);

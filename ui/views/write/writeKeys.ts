@@ -1,6 +1,9 @@
 // What a key press does in the Write view: Ctrl+E finishes unless something is open over the
 // text; Escape closes the first open thing (menu, drawer, the photo-date offer) or finishes.
-import { hasModKey } from "../../host/platform";
+import { chordMatches, parseChord } from "../../host/chords";
+import { VIEW_CHORDS } from "../../host/viewChords";
+
+const FINISH_CHORD = parseChord(VIEW_CHORDS["entry.read"]);
 
 export interface WriteKeyState {
   menuOpen: boolean;
@@ -18,7 +21,7 @@ export interface WriteKeyAnswer {
 }
 
 export function writeKeyEffect(event: KeyboardEvent, state: WriteKeyState): WriteKeyAnswer | null {
-  if (hasModKey(event) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "e") {
+  if (chordMatches(FINISH_CHORD, event)) {
     if (state.menuOpen || state.drawerOpen || state.offerShown || state.dateEditing) return null;
     return { effect: "done", chord: true };
   }
