@@ -78,7 +78,8 @@ describe("a journal of 3,000 entries over eight years", () => {
   it("pages to its end; Escape from an entry brings back every card at its place, out of reach meanwhile", async () => {
     const total = journal.metas.length;
     await inPage(session, PAGE_TO_END, total);
-    await inPage(session, `async () => { const list = document.querySelector(".timeline-view__list"); list.scrollTop = list.scrollHeight * 0.8; }`);
+    // At its very end: a list laid out wider behind the entry would be shorter there and cut it back.
+    await inPage(session, `async () => { const list = document.querySelector(".timeline-view__list"); list.scrollTop = list.scrollHeight; }`);
     const before = await listState();
     expect(before).toMatchObject({ cards: total, sentinel: false, feed: "All" });
 
