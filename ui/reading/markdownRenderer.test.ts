@@ -63,6 +63,27 @@ describe("rendering entries and help documents", () => {
   });
 });
 
+describe("photos in an entry", () => {
+  const addresses = new Map([
+    ["y.jpg", "blob:y"],
+    ["p.jpg", "blob:p"],
+  ]);
+  it.each<[string, string, ReadonlyMap<string, string>, string]>([
+    ["a reference in a code span, with no photos", "`![x](y.jpg)`", new Map(), "<p><code>![x](y.jpg)</code></p>\n"],
+    ["a reference in a code span, with photos", "a `![x](y.jpg)` b", addresses, "<p>a <code>![x](y.jpg)</code> b</p>\n"],
+    ["a reference in indented code", "    ![z](w.png)\n    ![x](y.jpg)", addresses, "<pre><code>![z](w.png)\n![x](y.jpg)\n</code></pre>\n"],
+    ["a reference in fenced code", "```\n![x](y.jpg)\n```", new Map(), "<pre><code>![x](y.jpg)\n</code></pre>\n"],
+    ["a photo at its address, its title dropped", 'see ![cap](p.jpg "T")', addresses, '<p>see <img src="blob:p" alt="cap"></p>\n'],
+    ["a photo inside a link and a list", "- [![](y.jpg)](https://e.x)", addresses,
+      '<ul>\n<li><a href="https://e.x"><img src="blob:y" alt=""></a></li>\n</ul>\n'],
+    ["an outside image as written", "![w](https://x.org/a.png)", new Map(), '<p><img src="https://x.org/a.png" alt="w"></p>\n'],
+    ["a photo without an address, with its paragraph", "a\n\n![](gone.jpg)  ![](p.jpg)\n\nb", new Map(), "<p>a</p>\n<p>b</p>\n"],
+    ["a photo without an address beside text", "a ![](gone.jpg) b", addresses, "<p>a  b</p>\n"],
+  ])("%s", (_name, markdown, photos, html) => {
+    expect(renderEntryHtml(markdown, photos)).toBe(html);
+  });
+});
+
 describe("placing notes", () => {
   const body = [
     "First[^2024-03-14] and again[^idea].",

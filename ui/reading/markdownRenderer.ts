@@ -14,8 +14,9 @@ import {
   type TokenizerThis,
   type Tokens,
 } from "marked";
+import { EXTERNAL_IMAGE_RE } from "../journal/photos";
 import { boundHtmlDepth } from "./htmlDepthBound";
-import { lexerShortcuts, mayHoldUnderline } from "./lexerShortcuts";
+import { lexerShortcuts, paragraphBound, underlineLineStart } from "./lexerShortcuts";
 import { boundNesting } from "./nestingBound";
 import { noteRefHtml, sanitizeRenderedHtml } from "./renderedHtml";
 import { sanitizeEntryHtml } from "./sanitizeEntryHtml";
@@ -89,16 +90,14 @@ const noteRef: TokenizerExtension & RendererExtension = {
 };
 
 const NOTE_DEF_LINE_RE = /^\[\^[^\]\n]+\]:[^\n]*(?:\n+|$)/;
-const NOTE_DEF_AFTER_LINE_BREAK_RE = /\n\[\^[^\]\n]+\]:/;
 
 // The line break before the first definition line that could end the block at the start of `src`,
-// or -1. A paragraph never runs past a blank line, so the search stops at the first one: searching
-// the whole rest of the entry at every block made an entry of many paragraphs cost the square of
-// its length.
+// or -1. The search stops where the paragraph must end: searching the rest of the entry at every
+// block made an entry of many paragraphs, or of many blocks without a blank line between them,
+// cost the square of its length.
 function definitionBreak(src: string): number {
-  const blank = src.indexOf("\n\n");
-  const match = NOTE_DEF_AFTER_LINE_BREAK_RE.exec(blank < 0 ? src : src.slice(0, blank + 1));
-  return match ? match.index : -1;
+  const bound = paragraphBound(src, 0);
+  return bound.definition ? bound.at - 1 : -1;
 }
 
 // A definition is a whole line. Its start hint cuts the paragraph above it, so the hint may only
@@ -121,35 +120,39 @@ const noteDef: TokenizerExtension & RendererExtension = {
   },
 };
 
-// A definition line ends the block above it, also for the setext rule below.
-function beforeDefinition(src: string): string {
-  const at = definitionBreak(src);
-  return at >= 0 ? src.slice(0, at + 1) : src;
+// The end of the line starting at `at`, its line break included. The line that ends a paragraph is
+// still looked at by the lexer's pattern: over it, the line before may be a table's header, which
+// ends the paragraph a line sooner.
+function throughLine(src: string, at: number): number {
+  const lineBreak = src.indexOf("\n", at);
+  return lineBreak < 0 ? src.length : lineBreak + 1;
 }
 
 // Only "=" underlines make headings: a line of dashes under text is a thematic break (three or
 // more) or stays text, as writers of a journal mean it. The rule is tested by its pattern alone,
-// because the built-in tokenizer queues the heading's inline content as soon as it matches.
+// because the built-in tokenizer queues the heading's inline content as soon as it matches. A
+// definition line ends the block above it, also here.
 //
 // The text above a dash line is then read as a paragraph here rather than by the lexer's own
 // paragraph rule, which takes a line followed by a dash line for the start of a table and so ends
 // the paragraph one line early ("one\ntwo\n---" would show "one" and "two" as two paragraphs).
 //
-// The rule's pattern is slow in the page's engine, a second for a 160,000-character paragraph it
-// does not match, so a paragraph that cannot hold an underline is passed over.
+// Every text the rule's patterns run over stops where the block must end (the underline, or the
+// line that ends the paragraph), so that each block costs its own length.
 function lheading(this: Tokenizer, src: string): Tokens.Heading | Tokens.Paragraph | false | undefined {
-  const head = beforeDefinition(src);
-  if (!mayHoldUnderline(head)) return undefined;
-  const match = this.rules.block.lheading.exec(head);
+  const underlineStart = underlineLineStart(src, true);
+  if (underlineStart < 0) return undefined;
+  const lineBreak = src.indexOf("\n", underlineStart);
+  const underlineEnd = lineBreak < 0 ? src.length : lineBreak;
+  const match = this.rules.block.lheading.exec(src.slice(0, underlineEnd));
   if (!match) return undefined;
   if (match[2].startsWith("=")) return false;
   if (!this.lexer.state.top) return undefined;
-  const underlineStart = match[1].length + 1;
-  const lineBreak = head.indexOf("\n", underlineStart);
-  const underlineEnd = lineBreak < 0 ? head.length : lineBreak;
-  const probe = this.rules.block.hr.test(head.slice(underlineStart))
-    ? head.slice(0, underlineStart)
-    : head.slice(0, underlineStart) + "x".repeat(underlineEnd - underlineStart) + head.slice(underlineEnd);
+  let probe = src.slice(0, underlineStart);
+  if (!this.rules.block.hr.test(src.slice(underlineStart, underlineEnd))) {
+    const bound = paragraphBound(src, underlineEnd);
+    probe += "x".repeat(underlineEnd - underlineStart) + src.slice(underlineEnd, bound.definition ? bound.at : throughLine(src, bound.at));
+  }
   const paragraph = this.rules.block.paragraph.exec(probe);
   if (!paragraph) return undefined;
   const raw = src.slice(0, paragraph[0].length);
@@ -175,12 +178,12 @@ function plainEntryHtml(markdown: string): string {
     .join("\n");
 }
 
-// Whether raw HTML from the entry is among the tokens, at any depth.
-function holdsRawHtml(tokens: Token[]): boolean {
+// Every token of the tree, at any depth.
+function eachToken(tokens: Token[], visit: (token: Token) => void): void {
   const pending: Token[][] = [tokens];
   for (let list = pending.pop(); list; list = pending.pop()) {
     for (const token of list) {
-      if (token.type === "html") return true;
+      visit(token);
       if (token.type === "list") pending.push(token.items);
       if (token.type === "table") {
         for (const cell of token.header) pending.push(cell.tokens);
@@ -189,19 +192,55 @@ function holdsRawHtml(tokens: Token[]): boolean {
       if ("tokens" in token && token.tokens) pending.push(token.tokens);
     }
   }
-  return false;
 }
 
-// Entries: a single line break inside a paragraph is a line break. An entry may come from
-// anywhere, so raw HTML in it is sanitised, and its nesting (as Markdown, then as HTML) is bounded
-// first. Should the renderer still fail on it, the entry is shown as its plain text rather than
-// not at all.
-export function renderEntryHtml(markdown: string): string {
+const DROPPED_PHOTO = "photo";
+
+// Whether a paragraph holds nothing but photos left out, blanks and line breaks.
+function holdsOnlyDroppedPhotos(paragraph: Tokens.Paragraph): boolean {
+  let dropped = false;
+  for (const token of paragraph.tokens) {
+    if ((token as { dropped?: string }).dropped === DROPPED_PHOTO) dropped = true;
+    else if (!(token.type === "br" || (token.type === "text" && token.text.trim() === ""))) return false;
+  }
+  return dropped;
+}
+
+// Whether raw HTML from the entry is among the tokens, and points each photo of the entry at its
+// address. A photo is an image whose target is a bare file name; one without an address (gone, or
+// not read yet) is left out, and so is a paragraph that held only such photos. Only image tokens
+// are touched, so an image reference written inside code stays as it was written.
+function readTokens(tokens: Token[], photoAddresses: ReadonlyMap<string, string> | undefined): boolean {
+  let rawHtml = false;
+  const photoParagraphs: Tokens.Paragraph[] = [];
+  eachToken(tokens, (token) => {
+    if (token.type === "html") rawHtml = true;
+    if (!photoAddresses) return;
+    if (token.type === "paragraph" && token.raw.includes("![")) photoParagraphs.push(token as Tokens.Paragraph);
+    if (token.type !== "image" || EXTERNAL_IMAGE_RE.test(token.href)) return;
+    const address = photoAddresses.get(token.href);
+    if (address !== undefined) Object.assign(token, { href: address, title: null });
+    else Object.assign(token, { type: "text", text: "", tokens: undefined, dropped: DROPPED_PHOTO });
+  });
+  for (const paragraph of photoParagraphs) {
+    if (holdsOnlyDroppedPhotos(paragraph)) Object.assign(paragraph, { type: "space", tokens: undefined });
+  }
+  return rawHtml;
+}
+
+/**
+ * Entries: a single line break inside a paragraph is a line break. An entry may come from
+ * anywhere, so raw HTML in it is sanitised, and its nesting (as Markdown, then as HTML) is bounded
+ * first. Should the renderer still fail on it, the entry is shown as its plain text rather than
+ * not at all. With `photoAddresses`, the entry's photos are shown from their addresses by file
+ * name.
+ */
+export function renderEntryHtml(markdown: string, photoAddresses?: ReadonlyMap<string, string>): string {
   let html: string;
   let rawHtml = true;
   try {
     const tokens = renderer.lexer(boundNesting(markdown));
-    rawHtml = holdsRawHtml(tokens);
+    rawHtml = readTokens(tokens, photoAddresses);
     html = renderer.parser(tokens);
   } catch (error) {
     console.warn("[reading] entry shown as plain text:", error);
