@@ -151,12 +151,33 @@ function url(src: string): false | undefined {
   return end > 0 && src.charCodeAt(end) === 0x40 /* @ */ ? false : undefined;
 }
 
+// The inline rules are tried in turn at every piece of a paragraph, each over the rest of it: in
+// one long paragraph of links and marks, the square of its length. Each starts with a character
+// of its own, and is left to the lexer only there.
+function startsWithOneOf(starts: string): (src: string) => false | undefined {
+  return (src) => (src.length > 0 && starts.includes(src[0]) ? false : undefined);
+}
+
 /** Tokenizers to put before the lexer's own (see above). */
-export const lexerShortcuts: Pick<TokenizerObject, "space" | "hr" | "blockquote" | "html" | "table" | "url"> = {
+export const lexerShortcuts: Pick<
+  TokenizerObject,
+  "space" | "hr" | "blockquote" | "html" | "table" | "url" | "escape" | "tag" | "link" | "reflink" | "emStrong" | "codespan" | "br" | "del" | "autolink"
+> = {
   space,
   hr,
   blockquote,
   html,
   table,
   url,
+  escape: startsWithOneOf("\\"),
+  tag: startsWithOneOf("<"),
+  link: startsWithOneOf("[!"),
+  reflink: startsWithOneOf("[!"),
+  emStrong: startsWithOneOf("*_"),
+  codespan: startsWithOneOf("`"),
+  // A line break: blanks or a backslash before a line feed, or (where single line breaks count)
+  // the line feed itself.
+  br: startsWithOneOf(" \\\n"),
+  del: startsWithOneOf("~"),
+  autolink: startsWithOneOf("<"),
 };

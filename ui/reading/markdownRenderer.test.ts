@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { Marked } from "marked";
 import { describe, expect, it } from "vitest";
 import { renderEntryHtml, renderHelpHtml } from "./markdownRenderer";
 import { noteDateLabel, renderInlineNotes, renderTraditionalFootnotes } from "./noteRendering";
@@ -60,6 +61,17 @@ describe("rendering entries and help documents", () => {
     expect(renderHelpHtml("one\ntwo ==marked==\n[^n]: gone\n\nTitle\n===")).toBe(
       "<p>one\ntwo <mark>marked</mark></p>\n<h1>Title</h1>\n",
     );
+  });
+});
+
+describe("a long paragraph", () => {
+  const marked = new Marked({ gfm: true, breaks: true });
+  it.each([
+    ["lines of links, marks and code", (n: number) => `line ${n} with *some* \`code\` and [a link](https://e.x/p${n})`],
+    ["lines ending in blanks and backslashes", (n: number) => `line ${n} ends${n % 3 === 0 ? "  " : n % 3 === 1 ? "\\" : ""}`],
+  ])("renders %s as marked does, read in pieces", (_name, line) => {
+    const markdown = Array.from({ length: 3000 }, (_, n) => line(n)).join("\n");
+    expect(renderEntryHtml(markdown)).toBe(marked.parse(markdown, { async: false }));
   });
 });
 

@@ -120,6 +120,59 @@ const noteDef: TokenizerExtension & RendererExtension = {
   },
 };
 
+// The inline lexer costs the square of the text it is given where it holds many links, code spans
+// or marks: before reading a paragraph it masks each of them out by writing the whole text again.
+// A paragraph longer than this is read in pieces of about this length, cut at line breaks, each
+// piece lexed on its own. A mark or a code span that runs across the line break at a cut then
+// shows as written; no hand-written paragraph (thousands of words without a blank line) holds one.
+const PIECE_CHARS = 16_384;
+
+function isCut(text: string, at: number): boolean {
+  const before = text.charCodeAt(at - 1);
+  // A line break after blanks or a backslash is read with them.
+  return before !== 0x20 && before !== 0x5c;
+}
+
+// The text in pieces, each but the first starting with the line break at its cut; null when it is
+// one piece.
+function paragraphPieces(text: string): string[] | null {
+  if (text.length <= PIECE_CHARS) return null;
+  const pieces: string[] = [];
+  let start = 0;
+  while (text.length - start > PIECE_CHARS) {
+    let cut = text.indexOf("\n", start + PIECE_CHARS);
+    while (cut >= 0 && !isCut(text, cut)) cut = text.indexOf("\n", cut + 1);
+    if (cut < 0) break;
+    pieces.push(text.slice(start, cut));
+    start = cut;
+  }
+  pieces.push(text.slice(start));
+  return pieces.length > 1 ? pieces : null;
+}
+
+function paragraphToken(lexer: TokenizerThis["lexer"], raw: string, text: string): Tokens.Paragraph {
+  const pieces = paragraphPieces(text);
+  const tokens = pieces
+    ? pieces.map((piece): Tokens.Generic => ({ type: "inlinePiece", raw: piece, tokens: lexer.inline(piece) }))
+    : lexer.inline(text);
+  return { type: "paragraph", raw, text, tokens };
+}
+
+const inlinePiece: RendererExtension = {
+  name: "inlinePiece",
+  renderer(token) {
+    return this.parser.parseInline(token.tokens ?? []);
+  },
+};
+
+// The lexer's own paragraph rule, reading a long paragraph in pieces.
+function paragraph(this: Tokenizer, src: string): Tokens.Paragraph | undefined {
+  const cap = this.rules.block.paragraph.exec(src);
+  if (!cap) return undefined;
+  const text = cap[1].endsWith("\n") ? cap[1].slice(0, -1) : cap[1];
+  return paragraphToken(this.lexer, cap[0], text);
+}
+
 // The end of the line starting at `at`, its line break included. The line that ends a paragraph is
 // still looked at by the lexer's pattern: over it, the line before may be a table's header, which
 // ends the paragraph a line sooner.
@@ -157,13 +210,20 @@ function lheading(this: Tokenizer, src: string): Tokens.Heading | Tokens.Paragra
   if (!paragraph) return undefined;
   const raw = src.slice(0, paragraph[0].length);
   const text = raw.endsWith("\n") ? raw.slice(0, -1) : raw;
-  return { type: "paragraph", raw, text, tokens: this.lexer.inline(text) };
+  return paragraphToken(this.lexer, raw, text);
 }
 
 const renderer = new Marked(
   { gfm: true, breaks: true },
   // The paragraph it may hand back is a token the lexer takes like any other block.
-  { extensions: [highlight, noteRef, noteDef], tokenizer: { ...lexerShortcuts, lheading: lheading as TokenizerObject["lheading"] } },
+  {
+    extensions: [highlight, noteRef, noteDef, inlinePiece],
+    tokenizer: {
+      ...lexerShortcuts,
+      lheading: lheading as TokenizerObject["lheading"],
+      paragraph: paragraph as TokenizerObject["paragraph"],
+    },
+  },
 );
 
 function escapeText(text: string): string {
