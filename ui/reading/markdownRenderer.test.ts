@@ -67,10 +67,11 @@ describe("rendering entries and help documents", () => {
 describe("a long paragraph", () => {
   const marked = new Marked({ gfm: true, breaks: true });
   it.each([
-    ["lines of links, marks and code", (n: number) => `line ${n} with *some* \`code\` and [a link](https://e.x/p${n})`],
-    ["lines ending in blanks and backslashes", (n: number) => `line ${n} ends${n % 3 === 0 ? "  " : n % 3 === 1 ? "\\" : ""}`],
+    ["lines of links, marks and code", (n: number) => `line ${n} with *some* \`code\` and [a link](https://e.x/p${n})\n`],
+    ["lines ending in blanks and backslashes", (n: number) => `line ${n} ends${n % 3 === 0 ? "  " : n % 3 === 1 ? "\\" : ""}\n`],
+    ["one line of links and code spans", (n: number) => `a \`code ${n}\` and [the link ${n}](https://e.x/${n}) `],
   ])("renders %s as marked does, read in pieces", (_name, line) => {
-    const markdown = Array.from({ length: 3000 }, (_, n) => line(n)).join("\n");
+    const markdown = Array.from({ length: 3000 }, (_, n) => line(n)).join("");
     expect(renderEntryHtml(markdown)).toBe(marked.parse(markdown, { async: false }));
   });
 });

@@ -122,29 +122,60 @@ const noteDef: TokenizerExtension & RendererExtension = {
 
 // The inline lexer costs the square of the text it is given where it holds many links, code spans
 // or marks: before reading a paragraph it masks each of them out by writing the whole text again.
-// A paragraph longer than this is read in pieces of about this length, cut at line breaks, each
-// piece lexed on its own. A mark or a code span that runs across the line break at a cut then
-// shows as written; no hand-written paragraph (thousands of words without a blank line) holds one.
+// A paragraph longer than this is read in pieces of about this length, each lexed on its own, cut
+// at a line break or, in a line longer than two pieces, at a blank outside code spans and
+// brackets as far as their marks tell. A mark that runs across a cut then shows as written; no
+// hand-written paragraph (thousands of words without a blank line) holds one.
 const PIECE_CHARS = 16_384;
 
-function isCut(text: string, at: number): boolean {
+const SPACE = 0x20;
+const BACKSLASH = 0x5c;
+const BACKTICK = 0x60;
+const OPEN_BRACKET = 0x5b;
+const CLOSE_BRACKET = 0x5d;
+const LINE_FEED = 0x0a;
+
+// A line break after blanks or a backslash is read with them.
+function isLineCut(text: string, at: number): boolean {
   const before = text.charCodeAt(at - 1);
-  // A line break after blanks or a backslash is read with them.
-  return before !== 0x20 && before !== 0x5c;
+  return before !== SPACE && before !== BACKSLASH;
 }
 
-// The text in pieces, each but the first starting with the line break at its cut; null when it is
-// one piece.
+// A single blank between two characters that are neither blanks nor line breaks.
+function isBlankCut(text: string, at: number): boolean {
+  const before = text.charCodeAt(at - 1);
+  const after = text.charCodeAt(at + 1);
+  return before !== SPACE && before !== LINE_FEED && after !== SPACE && after !== LINE_FEED && !Number.isNaN(after);
+}
+
+// Where the piece that starts at `start` ends, or -1 when the rest is one piece.
+function pieceEnd(text: string, start: number): number {
+  const far = start + 2 * PIECE_CHARS;
+  for (let at = text.indexOf("\n", start + PIECE_CHARS); at >= 0 && at < far; at = text.indexOf("\n", at + 1)) {
+    if (isLineCut(text, at)) return at;
+  }
+  let ticks = 0;
+  let depth = 0;
+  for (let at = start; at < text.length; at++) {
+    const code = text.charCodeAt(at);
+    if (code === BACKTICK) ticks++;
+    else if (code === OPEN_BRACKET) depth++;
+    else if (code === CLOSE_BRACKET) depth = Math.max(0, depth - 1);
+    else if (code === LINE_FEED && at >= start + PIECE_CHARS && isLineCut(text, at)) return at;
+    else if (code === SPACE && at >= start + PIECE_CHARS && ((ticks % 2 === 0 && depth === 0) || at >= far) && isBlankCut(text, at)) return at;
+  }
+  return -1;
+}
+
+// The text in pieces, each but the first starting with the line break or the blank at its cut;
+// null when it is one piece.
 function paragraphPieces(text: string): string[] | null {
   if (text.length <= PIECE_CHARS) return null;
   const pieces: string[] = [];
   let start = 0;
-  while (text.length - start > PIECE_CHARS) {
-    let cut = text.indexOf("\n", start + PIECE_CHARS);
-    while (cut >= 0 && !isCut(text, cut)) cut = text.indexOf("\n", cut + 1);
-    if (cut < 0) break;
-    pieces.push(text.slice(start, cut));
-    start = cut;
+  for (let end = pieceEnd(text, 0); end > start; end = pieceEnd(text, start)) {
+    pieces.push(text.slice(start, end));
+    start = end;
   }
   pieces.push(text.slice(start));
   return pieces.length > 1 ? pieces : null;
