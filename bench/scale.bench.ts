@@ -31,6 +31,8 @@ const GIVE_UP_MS = 3000;
 const dom = new JSDOM("<!doctype html><html><body></body></html>");
 Object.assign(globalThis, { window: dom.window, document: dom.window.document });
 const { renderEntryHtml } = await import("../ui/reading/markdownRenderer");
+const { sanitizeEntryHtml } = await import("../ui/reading/sanitizeEntryHtml");
+const { printRendererRows } = await import("./rendererScale");
 
 function repeatTo(unit: string, size: number): string {
   return unit.repeat(Math.ceil(size / unit.length)).slice(0, size);
@@ -261,6 +263,8 @@ for (const subject of SUBJECTS.filter((candidate) => !only || candidate.name.inc
     );
   }
 }
+// The renderer beside plain marked: at most 1.5x it on each shape.
+if (!only || "renderEntryHtml".includes(only)) over += printRendererRows(SIZES, time, renderEntryHtml, sanitizeEntryHtml, GIVE_UP_MS);
 console.log(`\n${over === 0 ? "every row" : `${over} rows not`} within ${STEP_CEILING}x per step and ${CALL_CEILING_MS} ms at 640k`);
 const load = (averages: number[]) => averages.map((average) => average.toFixed(1)).join(" ");
 console.log(`load (1, 5, 15 min) ${load(loadAtStart)} at the start, ${load(loadavg())} at the end`);

@@ -15,6 +15,10 @@ const BLOCK_PIECES = [
   "> ", "<div>", "</div>", "<!-- x -->", "<p>", "1. ", "- ", "```\n", "    code", "| a | b |\n|---|---|\n| 1 | 2 |",
   "b\n---", "c\n===",
 ];
+const INLINE_PIECES = [
+  "a", " ", "  ", "\n", "\\", "\\\n", "*", "**", "_", "__", "`", "``", "~", "~~", "[", "]", "(", ")", "![", "<", ">",
+  "<b>", "</b>", "<x@y.z>", "<https://e.x>", "[a](/b)", "[r]", "[r][]", "\n\n[r]: /u", "==", "[^n]", "!", "\u00a0", ".",
+];
 const ADDRESS_PIECES = ["www.", "WwW.", "http://", "HTTPS://", "ftp://", "x.y", "a.b+c", "@", "d-e.fg", " ", "\n", "_", "<"];
 
 function randomMix(random: () => number, pieces: string[], most: number): string {
@@ -38,6 +42,7 @@ describe("lexer shortcuts", () => {
   it.each([
     ["block marks", BLOCK_PIECES, 14, 20_000],
     ["addresses", ADDRESS_PIECES, 10, 5_000],
+    ["inline marks", INLINE_PIECES, 16, 10_000],
   ] as const)("leave random mixes of %s as marked reads them", (_name, pieces, most, runs) => {
     const random = seededRandom(7);
     for (let i = 0; i < runs; i++) {

@@ -75,18 +75,60 @@ function table(src: string): false | undefined {
   return src.charCodeAt(at) === DASH ? false : undefined;
 }
 
-// A line feed before a line of white space only, across which no setext heading's text runs.
-const BLANK_LINE_AFTER = /\n[^\S\n]*\n/g;
-const UNDERLINE = /\n {0,3}(?:=+|-+) *(?:\n|$)/;
+// A setext heading's underline: a line of "=" or of "-" after up to three blanks.
+const UNDERLINE_LINE = / {0,3}(?:=+|-+) *(?:\n|$)/y;
+// Lines across which the text of a setext heading cannot run, by the lexer's own pattern: a blank
+// line, a list mark at the line's start, an indented code line, a fence, a quote or a heading mark.
+const HEADING_TEXT_STOP = /(?:[ \t]*\n|(?:[*+-]|\d{1,9}[.)]) | {4}| {0,3}(?:```|~~~|>|#))/y;
+// A note definition line, which ends the block above it.
+const DEFINITION_LINE = /\[\^[^\]\n]+\]:/y;
+
+function startsWith(pattern: RegExp, src: string, at: number): boolean {
+  pattern.lastIndex = at;
+  return pattern.test(src);
+}
 
 /**
- * Whether a setext heading's underline may stand within the text that opens `src`. The renderer's
- * own setext rule asks this before it runs the lexer's pattern.
+ * Where the first setext underline stands that the text opening `src` may run down to (the start of
+ * its line), or -1. The search stops at the first line the heading's text cannot run across, and
+ * with `definitionsEnd` at a note definition line too, so that it costs the block it looks at
+ * rather than the rest of the entry: looking as far as the next blank line at every block cost an
+ * entry written without blank lines the square of its length.
+ */
+export function underlineLineStart(src: string, definitionsEnd: boolean): number {
+  for (let lineBreak = src.indexOf("\n"); lineBreak >= 0; lineBreak = src.indexOf("\n", lineBreak + 1)) {
+    const at = lineBreak + 1;
+    if (startsWith(UNDERLINE_LINE, src, at)) return at;
+    if (startsWith(HEADING_TEXT_STOP, src, at)) return -1;
+    if (definitionsEnd && startsWith(DEFINITION_LINE, src, at)) return -1;
+  }
+  return -1;
+}
+
+/**
+ * Whether a setext heading's underline may stand within the text that opens `src`: a necessary
+ * condition of the lexer's own pattern, asked before it runs.
  */
 export function mayHoldUnderline(src: string): boolean {
-  BLANK_LINE_AFTER.lastIndex = 0;
-  const blank = BLANK_LINE_AFTER.exec(src);
-  return UNDERLINE.test(blank ? src.slice(0, blank.index + 1) : src);
+  return underlineLineStart(src, false) >= 0;
+}
+
+// Lines that end a paragraph whatever it holds: a blank line, a heading, a quote, a thematic
+// break, or a bullet or "1." item.
+const PARAGRAPH_END = / *\n| {0,3}(?:#{1,6}(?:\s|$)|>|(?:[*+-]|1[.)]) |(?:(?:-[\t ]*){3,}|(?:_[ \t]*){3,}|(?:\*[ \t]*){3,})(?:\n|$))/y;
+
+/**
+ * Where, after the line starting at `from`, the paragraph that holds it must end or a note
+ * definition line stands, whichever comes first: the start of that line, or the text's length.
+ * `definition` tells which it is.
+ */
+export function paragraphBound(src: string, from: number): { at: number; definition: boolean } {
+  for (let lineBreak = src.indexOf("\n", from); lineBreak >= 0; lineBreak = src.indexOf("\n", lineBreak + 1)) {
+    const at = lineBreak + 1;
+    if (startsWith(DEFINITION_LINE, src, at)) return { at, definition: true };
+    if (startsWith(PARAGRAPH_END, src, at)) return { at, definition: false };
+  }
+  return { at: src.length, definition: false };
 }
 
 // A bare web or mail address starts with a scheme or "www." (in any case), or with a run of the
@@ -109,12 +151,33 @@ function url(src: string): false | undefined {
   return end > 0 && src.charCodeAt(end) === 0x40 /* @ */ ? false : undefined;
 }
 
+// The inline rules are tried in turn at every piece of a paragraph, each over the rest of it: in
+// one long paragraph of links and marks, the square of its length. Each starts with a character
+// of its own, and is left to the lexer only there.
+function startsWithOneOf(starts: string): (src: string) => false | undefined {
+  return (src) => (src.length > 0 && starts.includes(src[0]) ? false : undefined);
+}
+
 /** Tokenizers to put before the lexer's own (see above). */
-export const lexerShortcuts: Pick<TokenizerObject, "space" | "hr" | "blockquote" | "html" | "table" | "url"> = {
+export const lexerShortcuts: Pick<
+  TokenizerObject,
+  "space" | "hr" | "blockquote" | "html" | "table" | "url" | "escape" | "tag" | "link" | "reflink" | "emStrong" | "codespan" | "br" | "del" | "autolink"
+> = {
   space,
   hr,
   blockquote,
   html,
   table,
   url,
+  escape: startsWithOneOf("\\"),
+  tag: startsWithOneOf("<"),
+  link: startsWithOneOf("[!"),
+  reflink: startsWithOneOf("[!"),
+  emStrong: startsWithOneOf("*_"),
+  codespan: startsWithOneOf("`"),
+  // A line break: blanks or a backslash before a line feed, or (where single line breaks count)
+  // the line feed itself.
+  br: startsWithOneOf(" \\\n"),
+  del: startsWithOneOf("~"),
+  autolink: startsWithOneOf("<"),
 };

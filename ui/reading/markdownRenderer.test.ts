@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { Marked } from "marked";
 import { describe, expect, it } from "vitest";
 import { renderEntryHtml, renderHelpHtml } from "./markdownRenderer";
 import { noteDateLabel, renderInlineNotes, renderTraditionalFootnotes } from "./noteRendering";
@@ -60,6 +61,39 @@ describe("rendering entries and help documents", () => {
     expect(renderHelpHtml("one\ntwo ==marked==\n[^n]: gone\n\nTitle\n===")).toBe(
       "<p>one\ntwo <mark>marked</mark></p>\n<h1>Title</h1>\n",
     );
+  });
+});
+
+describe("a long paragraph", () => {
+  const marked = new Marked({ gfm: true, breaks: true });
+  it.each([
+    ["lines of links, marks and code", (n: number) => `line ${n} with *some* \`code\` and [a link](https://e.x/p${n})\n`],
+    ["lines ending in blanks and backslashes", (n: number) => `line ${n} ends${n % 3 === 0 ? "  " : n % 3 === 1 ? "\\" : ""}\n`],
+    ["one line of links and code spans", (n: number) => `a \`code ${n}\` and [the link ${n}](https://e.x/${n}) `],
+  ])("renders %s as marked does, read in pieces", (_name, line) => {
+    const markdown = Array.from({ length: 3000 }, (_, n) => line(n)).join("");
+    expect(renderEntryHtml(markdown)).toBe(marked.parse(markdown, { async: false }));
+  });
+});
+
+describe("photos in an entry", () => {
+  const addresses = new Map([
+    ["y.jpg", "blob:y"],
+    ["p.jpg", "blob:p"],
+  ]);
+  it.each<[string, string, ReadonlyMap<string, string>, string]>([
+    ["a reference in a code span, with no photos", "`![x](y.jpg)`", new Map(), "<p><code>![x](y.jpg)</code></p>\n"],
+    ["a reference in a code span, with photos", "a `![x](y.jpg)` b", addresses, "<p>a <code>![x](y.jpg)</code> b</p>\n"],
+    ["a reference in indented code", "    ![z](w.png)\n    ![x](y.jpg)", addresses, "<pre><code>![z](w.png)\n![x](y.jpg)\n</code></pre>\n"],
+    ["a reference in fenced code", "```\n![x](y.jpg)\n```", new Map(), "<pre><code>![x](y.jpg)\n</code></pre>\n"],
+    ["a photo at its address, its title dropped", 'see ![cap](p.jpg "T")', addresses, '<p>see <img src="blob:p" alt="cap"></p>\n'],
+    ["a photo inside a link and a list", "- [![](y.jpg)](https://e.x)", addresses,
+      '<ul>\n<li><a href="https://e.x"><img src="blob:y" alt=""></a></li>\n</ul>\n'],
+    ["an outside image as written", "![w](https://x.org/a.png)", new Map(), '<p><img src="https://x.org/a.png" alt="w"></p>\n'],
+    ["a photo without an address, with its paragraph", "a\n\n![](gone.jpg)  ![](p.jpg)\n\nb", new Map(), "<p>a</p>\n<p>b</p>\n"],
+    ["a photo without an address beside text", "a ![](gone.jpg) b", addresses, "<p>a  b</p>\n"],
+  ])("%s", (_name, markdown, photos, html) => {
+    expect(renderEntryHtml(markdown, photos)).toBe(html);
   });
 });
 

@@ -14,8 +14,9 @@ import {
   type TokenizerThis,
   type Tokens,
 } from "marked";
+import { EXTERNAL_IMAGE_RE } from "../journal/photos";
 import { boundHtmlDepth } from "./htmlDepthBound";
-import { lexerShortcuts, mayHoldUnderline } from "./lexerShortcuts";
+import { lexerShortcuts, paragraphBound, underlineLineStart } from "./lexerShortcuts";
 import { boundNesting } from "./nestingBound";
 import { noteRefHtml, sanitizeRenderedHtml } from "./renderedHtml";
 import { sanitizeEntryHtml } from "./sanitizeEntryHtml";
@@ -89,16 +90,14 @@ const noteRef: TokenizerExtension & RendererExtension = {
 };
 
 const NOTE_DEF_LINE_RE = /^\[\^[^\]\n]+\]:[^\n]*(?:\n+|$)/;
-const NOTE_DEF_AFTER_LINE_BREAK_RE = /\n\[\^[^\]\n]+\]:/;
 
 // The line break before the first definition line that could end the block at the start of `src`,
-// or -1. A paragraph never runs past a blank line, so the search stops at the first one: searching
-// the whole rest of the entry at every block made an entry of many paragraphs cost the square of
-// its length.
+// or -1. The search stops where the paragraph must end: searching the rest of the entry at every
+// block made an entry of many paragraphs, or of many blocks without a blank line between them,
+// cost the square of its length.
 function definitionBreak(src: string): number {
-  const blank = src.indexOf("\n\n");
-  const match = NOTE_DEF_AFTER_LINE_BREAK_RE.exec(blank < 0 ? src : src.slice(0, blank + 1));
-  return match ? match.index : -1;
+  const bound = paragraphBound(src, 0);
+  return bound.definition ? bound.at - 1 : -1;
 }
 
 // A definition is a whole line. Its start hint cuts the paragraph above it, so the hint may only
@@ -121,46 +120,141 @@ const noteDef: TokenizerExtension & RendererExtension = {
   },
 };
 
-// A definition line ends the block above it, also for the setext rule below.
-function beforeDefinition(src: string): string {
-  const at = definitionBreak(src);
-  return at >= 0 ? src.slice(0, at + 1) : src;
+// The inline lexer costs the square of the text it is given where it holds many links, code spans
+// or marks: before reading a paragraph it masks each of them out by writing the whole text again.
+// A paragraph longer than this is read in pieces of about this length, each lexed on its own, cut
+// at a line break or, in a line longer than two pieces, at a blank outside code spans and
+// brackets as far as their marks tell. A mark that runs across a cut then shows as written; no
+// hand-written paragraph (thousands of words without a blank line) holds one.
+const PIECE_CHARS = 16_384;
+
+const SPACE = 0x20;
+const BACKSLASH = 0x5c;
+const BACKTICK = 0x60;
+const OPEN_BRACKET = 0x5b;
+const CLOSE_BRACKET = 0x5d;
+const LINE_FEED = 0x0a;
+
+// A line break after blanks or a backslash is read with them.
+function isLineCut(text: string, at: number): boolean {
+  const before = text.charCodeAt(at - 1);
+  return before !== SPACE && before !== BACKSLASH;
+}
+
+// A single blank between two characters that are neither blanks nor line breaks.
+function isBlankCut(text: string, at: number): boolean {
+  const before = text.charCodeAt(at - 1);
+  const after = text.charCodeAt(at + 1);
+  return before !== SPACE && before !== LINE_FEED && after !== SPACE && after !== LINE_FEED && !Number.isNaN(after);
+}
+
+// Where the piece that starts at `start` ends, or -1 when the rest is one piece.
+function pieceEnd(text: string, start: number): number {
+  const far = start + 2 * PIECE_CHARS;
+  for (let at = text.indexOf("\n", start + PIECE_CHARS); at >= 0 && at < far; at = text.indexOf("\n", at + 1)) {
+    if (isLineCut(text, at)) return at;
+  }
+  let ticks = 0;
+  let depth = 0;
+  for (let at = start; at < text.length; at++) {
+    const code = text.charCodeAt(at);
+    if (code === BACKTICK) ticks++;
+    else if (code === OPEN_BRACKET) depth++;
+    else if (code === CLOSE_BRACKET) depth = Math.max(0, depth - 1);
+    else if (code === LINE_FEED && at >= start + PIECE_CHARS && isLineCut(text, at)) return at;
+    else if (code === SPACE && at >= start + PIECE_CHARS && ((ticks % 2 === 0 && depth === 0) || at >= far) && isBlankCut(text, at)) return at;
+  }
+  return -1;
+}
+
+// The text in pieces, each but the first starting with the line break or the blank at its cut;
+// null when it is one piece.
+function paragraphPieces(text: string): string[] | null {
+  if (text.length <= PIECE_CHARS) return null;
+  const pieces: string[] = [];
+  let start = 0;
+  for (let end = pieceEnd(text, 0); end > start; end = pieceEnd(text, start)) {
+    pieces.push(text.slice(start, end));
+    start = end;
+  }
+  pieces.push(text.slice(start));
+  return pieces.length > 1 ? pieces : null;
+}
+
+function paragraphToken(lexer: TokenizerThis["lexer"], raw: string, text: string): Tokens.Paragraph {
+  const pieces = paragraphPieces(text);
+  const tokens = pieces
+    ? pieces.map((piece): Tokens.Generic => ({ type: "inlinePiece", raw: piece, tokens: lexer.inline(piece) }))
+    : lexer.inline(text);
+  return { type: "paragraph", raw, text, tokens };
+}
+
+const inlinePiece: RendererExtension = {
+  name: "inlinePiece",
+  renderer(token) {
+    return this.parser.parseInline(token.tokens ?? []);
+  },
+};
+
+// The lexer's own paragraph rule, reading a long paragraph in pieces.
+function paragraph(this: Tokenizer, src: string): Tokens.Paragraph | undefined {
+  const cap = this.rules.block.paragraph.exec(src);
+  if (!cap) return undefined;
+  const text = cap[1].endsWith("\n") ? cap[1].slice(0, -1) : cap[1];
+  return paragraphToken(this.lexer, cap[0], text);
+}
+
+// The end of the line starting at `at`, its line break included. The line that ends a paragraph is
+// still looked at by the lexer's pattern: over it, the line before may be a table's header, which
+// ends the paragraph a line sooner.
+function throughLine(src: string, at: number): number {
+  const lineBreak = src.indexOf("\n", at);
+  return lineBreak < 0 ? src.length : lineBreak + 1;
 }
 
 // Only "=" underlines make headings: a line of dashes under text is a thematic break (three or
 // more) or stays text, as writers of a journal mean it. The rule is tested by its pattern alone,
-// because the built-in tokenizer queues the heading's inline content as soon as it matches.
+// because the built-in tokenizer queues the heading's inline content as soon as it matches. A
+// definition line ends the block above it, also here.
 //
 // The text above a dash line is then read as a paragraph here rather than by the lexer's own
 // paragraph rule, which takes a line followed by a dash line for the start of a table and so ends
 // the paragraph one line early ("one\ntwo\n---" would show "one" and "two" as two paragraphs).
 //
-// The rule's pattern is slow in the page's engine, a second for a 160,000-character paragraph it
-// does not match, so a paragraph that cannot hold an underline is passed over.
+// Every text the rule's patterns run over stops where the block must end (the underline, or the
+// line that ends the paragraph), so that each block costs its own length.
 function lheading(this: Tokenizer, src: string): Tokens.Heading | Tokens.Paragraph | false | undefined {
-  const head = beforeDefinition(src);
-  if (!mayHoldUnderline(head)) return undefined;
-  const match = this.rules.block.lheading.exec(head);
+  const underlineStart = underlineLineStart(src, true);
+  if (underlineStart < 0) return undefined;
+  const lineBreak = src.indexOf("\n", underlineStart);
+  const underlineEnd = lineBreak < 0 ? src.length : lineBreak;
+  const match = this.rules.block.lheading.exec(src.slice(0, underlineEnd));
   if (!match) return undefined;
   if (match[2].startsWith("=")) return false;
   if (!this.lexer.state.top) return undefined;
-  const underlineStart = match[1].length + 1;
-  const lineBreak = head.indexOf("\n", underlineStart);
-  const underlineEnd = lineBreak < 0 ? head.length : lineBreak;
-  const probe = this.rules.block.hr.test(head.slice(underlineStart))
-    ? head.slice(0, underlineStart)
-    : head.slice(0, underlineStart) + "x".repeat(underlineEnd - underlineStart) + head.slice(underlineEnd);
+  let probe = src.slice(0, underlineStart);
+  if (!this.rules.block.hr.test(src.slice(underlineStart, underlineEnd))) {
+    const bound = paragraphBound(src, underlineEnd);
+    probe += "x".repeat(underlineEnd - underlineStart) + src.slice(underlineEnd, bound.definition ? bound.at : throughLine(src, bound.at));
+  }
   const paragraph = this.rules.block.paragraph.exec(probe);
   if (!paragraph) return undefined;
   const raw = src.slice(0, paragraph[0].length);
   const text = raw.endsWith("\n") ? raw.slice(0, -1) : raw;
-  return { type: "paragraph", raw, text, tokens: this.lexer.inline(text) };
+  return paragraphToken(this.lexer, raw, text);
 }
 
 const renderer = new Marked(
   { gfm: true, breaks: true },
   // The paragraph it may hand back is a token the lexer takes like any other block.
-  { extensions: [highlight, noteRef, noteDef], tokenizer: { ...lexerShortcuts, lheading: lheading as TokenizerObject["lheading"] } },
+  {
+    extensions: [highlight, noteRef, noteDef, inlinePiece],
+    tokenizer: {
+      ...lexerShortcuts,
+      lheading: lheading as TokenizerObject["lheading"],
+      paragraph: paragraph as TokenizerObject["paragraph"],
+    },
+  },
 );
 
 function escapeText(text: string): string {
@@ -175,12 +269,12 @@ function plainEntryHtml(markdown: string): string {
     .join("\n");
 }
 
-// Whether raw HTML from the entry is among the tokens, at any depth.
-function holdsRawHtml(tokens: Token[]): boolean {
+// Every token of the tree, at any depth.
+function eachToken(tokens: Token[], visit: (token: Token) => void): void {
   const pending: Token[][] = [tokens];
   for (let list = pending.pop(); list; list = pending.pop()) {
     for (const token of list) {
-      if (token.type === "html") return true;
+      visit(token);
       if (token.type === "list") pending.push(token.items);
       if (token.type === "table") {
         for (const cell of token.header) pending.push(cell.tokens);
@@ -189,19 +283,55 @@ function holdsRawHtml(tokens: Token[]): boolean {
       if ("tokens" in token && token.tokens) pending.push(token.tokens);
     }
   }
-  return false;
 }
 
-// Entries: a single line break inside a paragraph is a line break. An entry may come from
-// anywhere, so raw HTML in it is sanitised, and its nesting (as Markdown, then as HTML) is bounded
-// first. Should the renderer still fail on it, the entry is shown as its plain text rather than
-// not at all.
-export function renderEntryHtml(markdown: string): string {
+const DROPPED_PHOTO = "photo";
+
+// Whether a paragraph holds nothing but photos left out, blanks and line breaks.
+function holdsOnlyDroppedPhotos(paragraph: Tokens.Paragraph): boolean {
+  let dropped = false;
+  for (const token of paragraph.tokens) {
+    if ((token as { dropped?: string }).dropped === DROPPED_PHOTO) dropped = true;
+    else if (!(token.type === "br" || (token.type === "text" && token.text.trim() === ""))) return false;
+  }
+  return dropped;
+}
+
+// Whether raw HTML from the entry is among the tokens, and points each photo of the entry at its
+// address. A photo is an image whose target is a bare file name; one without an address (gone, or
+// not read yet) is left out, and so is a paragraph that held only such photos. Only image tokens
+// are touched, so an image reference written inside code stays as it was written.
+function readTokens(tokens: Token[], photoAddresses: ReadonlyMap<string, string> | undefined): boolean {
+  let rawHtml = false;
+  const photoParagraphs: Tokens.Paragraph[] = [];
+  eachToken(tokens, (token) => {
+    if (token.type === "html") rawHtml = true;
+    if (!photoAddresses) return;
+    if (token.type === "paragraph" && token.raw.includes("![")) photoParagraphs.push(token as Tokens.Paragraph);
+    if (token.type !== "image" || EXTERNAL_IMAGE_RE.test(token.href)) return;
+    const address = photoAddresses.get(token.href);
+    if (address !== undefined) Object.assign(token, { href: address, title: null });
+    else Object.assign(token, { type: "text", text: "", tokens: undefined, dropped: DROPPED_PHOTO });
+  });
+  for (const paragraph of photoParagraphs) {
+    if (holdsOnlyDroppedPhotos(paragraph)) Object.assign(paragraph, { type: "space", tokens: undefined });
+  }
+  return rawHtml;
+}
+
+/**
+ * Entries: a single line break inside a paragraph is a line break. An entry may come from
+ * anywhere, so raw HTML in it is sanitised, and its nesting (as Markdown, then as HTML) is bounded
+ * first. Should the renderer still fail on it, the entry is shown as its plain text rather than
+ * not at all. With `photoAddresses`, the entry's photos are shown from their addresses by file
+ * name.
+ */
+export function renderEntryHtml(markdown: string, photoAddresses?: ReadonlyMap<string, string>): string {
   let html: string;
   let rawHtml = true;
   try {
     const tokens = renderer.lexer(boundNesting(markdown));
-    rawHtml = holdsRawHtml(tokens);
+    rawHtml = readTokens(tokens, photoAddresses);
     html = renderer.parser(tokens);
   } catch (error) {
     console.warn("[reading] entry shown as plain text:", error);

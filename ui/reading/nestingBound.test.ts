@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { Marked } from "marked";
 import { describe, expect, it } from "vitest";
 import { renderEntryHtml } from "./markdownRenderer";
 import { boundNesting, MAX_INDENT_COLUMNS, MAX_LINE_MARKS } from "./nestingBound";
@@ -21,6 +22,7 @@ describe("boundNesting", () => {
     ["a thematic break of dashes", "- - -"],
     ["deep indentation inside a fence", `\`\`\`\n${" ".repeat(60)}code\n\`\`\``],
     ["marks without blanks after them", `${"-".repeat(50)}x ${">".repeat(3)}`],
+    ["code indented far past the bound", `${" ".repeat(100)}code\n${"\t".repeat(20)}more`],
   ])("leaves %s as written", (_name, markdown) => {
     expect(boundNesting(markdown)).toBe(markdown);
   });
@@ -30,9 +32,22 @@ describe("boundNesting", () => {
     ["quotes", `${"> ".repeat(30)}deep`, `${"> ".repeat(MAX_LINE_MARKS)}deep`],
     ["mixed marks", `${"> 1. * ".repeat(10)}y`, `${"> 1. * ".repeat(2)}> 1. y`],
     ["indentation", `${" ".repeat(100)}- far`, `${" ".repeat(MAX_INDENT_COLUMNS)}- far`],
-    ["tabs", `${"\t".repeat(20)}x`, `${" ".repeat(MAX_INDENT_COLUMNS)}x`],
+    ["tabs", `${"\t".repeat(20)}- x`, `${" ".repeat(MAX_INDENT_COLUMNS)}- x`],
   ])("holds %s to the bound", (_name, markdown, bounded) => {
     expect(boundNesting(markdown)).toBe(bounded);
+  });
+});
+
+// Indentation opens nothing that nests unless a mark follows it: code shows as marked shows it.
+describe("rendering deep indentation as marked does", () => {
+  const marked = new Marked({ gfm: true, breaks: true });
+  it.each([
+    ["a code line indented six levels", `${" ".repeat(28)}deep code`],
+    ["a code block with lines at several depths", `    if (a) {\n${" ".repeat(28)}b();\n${"\t".repeat(9)}c();\n    }`],
+    ["code in a nested list", `- one\n  - two\n${" ".repeat(36)}code`],
+    ["a list nested ten levels by four", Array.from({ length: 10 }, (_, i) => `${" ".repeat(4 * i)}- level ${i}`).join("\n")],
+  ])("%s", (_name, markdown) => {
+    expect(renderEntryHtml(markdown)).toBe(marked.parse(markdown, { async: false }));
   });
 });
 

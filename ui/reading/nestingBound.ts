@@ -5,8 +5,12 @@
 
 /** List and quote marks that one line may open; further marks on the line are dropped. */
 export const MAX_LINE_MARKS = 8;
-/** Columns of indentation a line keeps (a tab counts to the next multiple of 4). */
-export const MAX_INDENT_COLUMNS = 24;
+/**
+ * Columns of indentation a line that opens a list item or a quote keeps (a tab counts to the next
+ * multiple of 4): ten levels of a list indented by four. Other lines keep theirs, since they open
+ * nothing that nests: an indented code block keeps every column of its own.
+ */
+export const MAX_INDENT_COLUMNS = 40;
 
 const TAB_STOP = 4;
 // One list or quote mark at the start of what is left of a line: a quote's ">" with the blank
@@ -29,7 +33,11 @@ function indentColumns(line: string): { columns: number; length: number } {
 function boundLine(line: string): string {
   let text = line;
   const indent = indentColumns(text);
-  if (indent.columns > MAX_INDENT_COLUMNS) text = " ".repeat(MAX_INDENT_COLUMNS) + text.slice(indent.length);
+  if (indent.columns > MAX_INDENT_COLUMNS) {
+    LINE_MARK_RE.lastIndex = indent.length;
+    if (!LINE_MARK_RE.test(text)) return line;
+    text = " ".repeat(MAX_INDENT_COLUMNS) + text.slice(indent.length);
+  }
   let marks = 0;
   let keptEnd = 0;
   let marksEnd = 0;
@@ -52,7 +60,8 @@ function mayMatter(code: number): boolean {
 
 /**
  * The entry with every line's list and quote marks beyond the first `MAX_LINE_MARKS` dropped and
- * its indentation held to `MAX_INDENT_COLUMNS`, fenced code left as written. An entry within those
+ * the indentation of a line that opens one held to `MAX_INDENT_COLUMNS`, fenced code left as
+ * written. An entry within those
  * bounds comes back as it was.
  */
 export function boundNesting(markdown: string): string {

@@ -18,15 +18,26 @@ export function noteDateLabel(id: string): string | null {
   });
 }
 
-// One queue per id: the n-th reference to an id takes the n-th note listed for it.
-function queueById(notes: readonly Note[]): Map<string, Note[]> {
-  const queues = new Map<string, Note[]>();
-  for (const note of notes) {
-    const queue = queues.get(note.id);
-    if (queue) queue.push(note);
-    else queues.set(note.id, [note]);
+// One queue per id: the n-th reference to an id takes the n-th note listed for it. A queue is read
+// by moving its start rather than by taking its first note out, which moves every note after it:
+// an entry whose references all share an id cost the square of their number.
+class NoteQueues {
+  private readonly queues = new Map<string, { notes: Note[]; next: number }>();
+
+  constructor(notes: readonly Note[]) {
+    for (const note of notes) {
+      const queue = this.queues.get(note.id);
+      if (queue) queue.notes.push(note);
+      else this.queues.set(note.id, { notes: [note], next: 0 });
+    }
   }
-  return queues;
+
+  /** The next note for the id, or undefined once its notes are taken. */
+  take(id: string): Note | undefined {
+    const queue = this.queues.get(id);
+    if (!queue || queue.next >= queue.notes.length) return undefined;
+    return queue.notes[queue.next++];
+  }
 }
 
 function references(doc: Document): HTMLElement[] {
@@ -43,11 +54,11 @@ function element(doc: Document, tag: string, className: string, text?: string): 
 export function renderTraditionalFootnotes(html: string, notes: readonly Note[]): string {
   if (notes.length === 0) return html;
   const doc = new DOMParser().parseFromString(html, "text/html");
-  const queues = queueById(notes);
+  const queues = new NoteQueues(notes);
   const numbered: Array<{ id: string; note: Note; ordinal: number }> = [];
   for (const ref of references(doc)) {
     const id = ref.getAttribute("data-note-id") ?? "";
-    const note = queues.get(id)?.shift();
+    const note = queues.take(id);
     if (!note) continue;
     const ordinal = numbered.length + 1;
     ref.classList.add("entry-note-ref--visible");
@@ -83,12 +94,12 @@ const NOTE_BLOCKS = "p, li, blockquote, h1, h2, h3, h4, h5, h6";
 export function renderInlineNotes(html: string, notes: readonly Note[]): string {
   if (notes.length === 0) return html;
   const doc = new DOMParser().parseFromString(html, "text/html");
-  const queues = queueById(notes);
+  const queues = new NoteQueues(notes);
   // The aside last placed after each block, so that a block's notes follow it in reference order.
   const lastAsideAfter = new Map<Element, Element>();
   let placed = false;
   for (const ref of references(doc)) {
-    const note = queues.get(ref.getAttribute("data-note-id") ?? "")?.shift();
+    const note = queues.take(ref.getAttribute("data-note-id") ?? "");
     if (!note) continue;
     const block = ref.parentElement?.closest(NOTE_BLOCKS) ?? ref.parentElement;
     if (!block) continue;

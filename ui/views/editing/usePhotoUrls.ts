@@ -38,7 +38,9 @@ export function usePhotoUrls(
         }
         for (const url of savedRef.current.values()) URL.revokeObjectURL(url);
         savedRef.current = next;
-        setSaved(next);
+        // An entry without photos keeps the map it has: a new empty one would render its reading
+        // HTML again, which for a large entry is seconds of a page that does not answer.
+        setSaved((current) => (current.size === 0 && next.size === 0 ? current : next));
       },
       () => undefined,
     );
@@ -56,7 +58,7 @@ export function usePhotoUrls(
       }
     }
     for (const photo of pending) if (!held.has(photo)) held.set(photo, URL.createObjectURL(photo.file));
-    setPendingUrls(new Map(held));
+    setPendingUrls((current) => (current.size === 0 && held.size === 0 ? current : new Map(held)));
   }, [pending]);
 
   useEffect(

@@ -8,7 +8,7 @@ import type { ReplayBinding } from "../../editor/useReplayRecorder";
 import type { WriteAreaHandle } from "../../editor/WriteArea";
 import { nowLocalIso, type Entry } from "../../journal/entryFormat";
 import { noteReferences, notesInOrder } from "../../journal/notes";
-import { referencedPhotos, resolveImageTargets } from "../../journal/photos";
+import { referencedPhotos } from "../../journal/photos";
 import { renderEntryHtml } from "../../reading/markdownRenderer";
 import { useNotePeek } from "../../reading/NotePeek";
 import { renderInlineNotes, renderTraditionalFootnotes } from "../../reading/noteRendering";
@@ -44,7 +44,7 @@ export interface EntrySurfaceProps extends EntryViewProps {
 function readingHtml(body: string, urls: Pick<PhotoUrls, "saved" | "pending">, notesView: EntrySurfaceProps["notesView"]): string {
   const addresses = new Map<string, string>(urls.saved);
   for (const [photo, url] of urls.pending) addresses.set(photo.filename, url);
-  const rendered = renderEntryHtml(resolveImageTargets(body, addresses));
+  const rendered = renderEntryHtml(body, addresses);
   const notes = notesInOrder(body);
   return notesView === "traditional" ? renderTraditionalFootnotes(rendered, notes) : renderInlineNotes(rendered, notes);
 }
