@@ -10,7 +10,7 @@ import { claimKeys, observeKeys } from "../host/windowKeys";
 import { putFile } from "../host/testing/diskFiles";
 import { serializeEntry } from "../journal/entryFormat";
 import { readIndex } from "../journal/journalIndex";
-import { ADOPT_BEFORE_FIRST_VIEW, unlistedEntryRecords } from "./adoptUnlistedEntries";
+import { ADOPTED_QUIETLY_UP_TO, unlistedEntryRecords } from "./adoptUnlistedEntries";
 import { App } from "./App";
 
 let host: NodeHost;
@@ -120,7 +120,7 @@ it("lists at start-up an entry file no index record names, reading only it and l
 
 it("shows a folder of many files without an index first, then indexes them after, once, telling the count", async () => {
   await saveRootFolder(root);
-  const total = ADOPT_BEFORE_FIRST_VIEW + 30;
+  const total = ADOPTED_QUIETLY_UP_TO + 30;
   for (let i = 0; i < total; i++) {
     const day = String(1 + (i % 28)).padStart(2, "0");
     const name = `2023-02-${day}_09${String(Math.floor(i / 28)).padStart(2, "0")}00_abcd.md`;

@@ -15,8 +15,11 @@ import { ENTRIES_DIR, makeEntryMeta, type EntryMeta } from "../journal/journalIn
 
 const YEAR_RE = /^\d{4}$/;
 
-/** Up to this many unlisted files are read before the first view; more are read after it. */
-export const ADOPT_BEFORE_FIRST_VIEW = 50;
+/**
+ * Up to this many unlisted files (a save cut short) are adopted without a word on screen; more (a
+ * folder without its index, or one that lost it) show their count while they are read.
+ */
+export const ADOPTED_QUIETLY_UP_TO = 50;
 
 // Files read at once: the host answers reads on its worker pool, and a batch parses in a few
 // milliseconds, so the page stays answering between batches.

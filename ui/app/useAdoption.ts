@@ -1,18 +1,19 @@
-// The adoption of many unlisted entry files, after the first view: the opening lists them, this
-// reads them a batch at a time once the journal is shown, and writes their records into the index
-// in one change. Its progress is what the page shows meanwhile; a journal switched or closed before
-// the end ends it, and the next opening lists what is still unlisted.
+// The adoption of unlisted entry files, after the first view: once the journal is shown this lists
+// the year folders for files no record names, reads them a batch at a time and writes their
+// records into the index in one change. Its progress is what the page shows meanwhile; a journal
+// switched or closed before the end ends it, and the next opening lists what is still unlisted.
 import { useEffect, useState } from "react";
 import type { DirHandle } from "../host/storage";
 import type { IndexWriter } from "../journal/indexWriter";
-import { readUnlistedRecords, stillUnlistedRecords } from "./adoptUnlistedEntries";
+import { ADOPTED_QUIETLY_UP_TO, readUnlistedRecords, stillUnlistedRecords, unlistedEntryFiles } from "./adoptUnlistedEntries";
 import type { AppPhase } from "./phase";
 
-/** Unlisted files an opening left to be read after the first view, with the journal they belong to. */
+/** The adoption an opening leaves for after the first view, with the journal it belongs to. */
 export interface AdoptionJob {
   root: DirHandle;
   writer: IndexWriter;
-  files: readonly string[];
+  /** The unlisted files, or null when the year folders are still to be listed for them. */
+  files: readonly string[] | null;
 }
 
 export interface AdoptionProgress {
@@ -44,8 +45,12 @@ export function useAdoption(
     const timer = window.setTimeout(() => {
       void (async () => {
         try {
-          const records = await readUnlistedRecords(job.root, job.writer.current(), job.files, {
-            progress: (done, total) => !stale() && setProgress({ job, done, total }),
+          const files = job.files ?? (await unlistedEntryFiles(job.root, job.writer.current()));
+          if (stale()) return;
+          const told = files.length > ADOPTED_QUIETLY_UP_TO;
+          if (told) setProgress({ job, done: 0, total: files.length });
+          const records = await readUnlistedRecords(job.root, job.writer.current(), files, {
+            progress: (done, total) => told && !stale() && setProgress({ job, done, total }),
             cancelled: stale,
           });
           if (records === null || stale()) return;
@@ -66,5 +71,6 @@ export function useAdoption(
   }, [phase, job, finished, installed]);
 
   if (!job || finished === job || phase !== "ready") return null;
-  return progress?.job === job ? { done: progress.done, total: progress.total } : { done: 0, total: job.files.length };
+  if (progress?.job === job) return { done: progress.done, total: progress.total };
+  return job.files && job.files.length > ADOPTED_QUIETLY_UP_TO ? { done: 0, total: job.files.length } : null;
 }

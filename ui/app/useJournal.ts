@@ -6,12 +6,10 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { StorageContextValue } from "../context/StorageContext";
 import { loadRootFolder, rootFolderAtStart, saveRootFolder } from "../host/folders";
 import { checkFolderPath, type DirHandle } from "../host/storage";
-import { withRecords } from "../imports/flowContext";
 import { sweepAndIndex } from "../imports/inbox";
 import { tidyInterruptedWork } from "../imports/interruptedWork";
 import { createIndexWriter, type IndexChange, type IndexWriter } from "../journal/indexWriter";
 import { IndexReadError, readIndex, type EntryMeta } from "../journal/journalIndex";
-import { ADOPT_BEFORE_FIRST_VIEW, readUnlistedRecords, unlistedEntryFiles } from "./adoptUnlistedEntries";
 import { onboardedReplayKey, Onboarding, Write } from "./lazyScreens";
 import type { AppPhase } from "./phase";
 import type { AdoptionJob } from "./useAdoption";
@@ -96,18 +94,6 @@ export function useJournal(events: JournalEvents): Journal {
       const opened = createIndexWriter(folder, read, (list) => {
         if (installed && writerRef.current === opened) setIndex(list);
       });
-      // The listing alone tells how many files no record names. A few (a save cut short) are
-      // read now; many (a folder without its index) wait until the first view stands.
-      const unlistedFiles = await unlistedEntryFiles(folder, read);
-      const later = unlistedFiles.length > ADOPT_BEFORE_FIRST_VIEW;
-      if (unlistedFiles.length > 0 && !later) {
-        const unlisted = (await readUnlistedRecords(folder, read, unlistedFiles)) ?? [];
-        if (unlisted.length > 0) {
-          await opened.update(withRecords(unlisted)).catch((error: unknown) => {
-            console.error("[index] could not write the adopted entries", error);
-          });
-        }
-      }
       await sweepAndIndex(folder, opened.current(), opened.update, (text) => latestEvents().onSweepMessage(text));
       if (!isCurrent()) return false;
 
@@ -117,7 +103,9 @@ export function useJournal(events: JournalEvents): Journal {
       rootRef.current = folder;
       writerRef.current = opened;
       setWriter(opened);
-      setAdoption(later ? { root: folder, writer: opened, files: unlistedFiles } : null);
+      // The files no record names (a save cut short, a folder without its index) are looked for
+      // once the first view stands: listing the year folders grows with the journal.
+      setAdoption({ root: folder, writer: opened, files: null });
       setRoot(folder);
       setIndex(opened.current());
       await whenInstalled(folder, opened, isCurrent);
