@@ -98,11 +98,18 @@ describe("the web process ending under the interface", () => {
       ),
     );
 
-  // Typing reaches the interface and is saved: it answers.
+  // Typing reaches the interface and is saved: it answers. The inbox comes back while the journal
+  // opens, a moment before the draft's field is there to take keys: typed into nothing, the text
+  // is typed again.
   async function typeAndSee(text: string): Promise<void> {
-    await xdotool("mousemove", "--window", window, "500", "300", "click", "1");
-    await xdotool("type", "--delay", "20", text);
-    await waitUntil(() => entryText().includes(text) || undefined, `"${text}" to be saved`);
+    const deadline = Date.now() + 30_000;
+    for (;;) {
+      await xdotool("mousemove", "--window", window, "500", "300", "click", "1");
+      await xdotool("type", "--delay", "20", text);
+      const saved = await waitUntil(() => entryText().includes(text) || undefined, `"${text}" to be saved`, 5_000).catch(() => undefined);
+      if (saved) return;
+      if (Date.now() > deadline) throw new Error(`"${text}" was never saved`);
+    }
   }
 
   beforeAll(async () => {
