@@ -155,6 +155,8 @@ it("shows a folder of many files without an index first, then indexes them after
   await new Promise((resolve) => setTimeout(resolve, 500));
   expect(again.container.querySelector(".app__indexing")).toBeNull();
   expect((await readIndex(root)).map((meta) => meta.id)).toEqual(index.map((meta) => meta.id));
+  // Nor, finding nothing unlisted, does it write the index.
+  expect(host.calls.filter((call) => call.command.includes("write") && JSON.stringify(call.args).includes("index.json"))).toEqual([]);
 });
 
 it("mirrors views into history, steps back without pushing, and routes chords and menu ids through one dispatch", async () => {

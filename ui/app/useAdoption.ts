@@ -54,9 +54,12 @@ export function useAdoption(
             cancelled: stale,
           });
           if (records === null || stale()) return;
-          await job.writer.update(stillUnlistedRecords(records)).catch((error: unknown) => {
-            console.error("[index] could not write the adopted entries", error);
-          });
+          // Nothing to list writes nothing: most starts find every file listed.
+          if (records.length > 0) {
+            await job.writer.update(stillUnlistedRecords(records)).catch((error: unknown) => {
+              console.error("[index] could not write the adopted entries", error);
+            });
+          }
         } catch (error) {
           console.error("[index] adopting the unlisted entries failed", error);
         }
