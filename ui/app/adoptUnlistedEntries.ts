@@ -16,8 +16,9 @@ import { ENTRIES_DIR, makeEntryMeta, type EntryMeta } from "../journal/journalIn
 const YEAR_RE = /^\d{4}$/;
 
 /**
- * Up to this many unlisted files (a save cut short) are adopted without a word on screen; more (a
- * folder without its index, or one that lost it) show their count while they are read.
+ * Up to this many unlisted files are adopted without a word on screen (before the first view, in a
+ * journal whose index lists nothing); more (a folder without its index, or one that lost it) are
+ * read after it and show their count meanwhile.
  */
 export const ADOPTED_QUIETLY_UP_TO = 50;
 

@@ -6,10 +6,12 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { StorageContextValue } from "../context/StorageContext";
 import { loadRootFolder, rootFolderAtStart, saveRootFolder } from "../host/folders";
 import { checkFolderPath, type DirHandle } from "../host/storage";
+import { withRecords } from "../imports/flowContext";
 import { sweepAndIndex } from "../imports/inbox";
 import { tidyInterruptedWork } from "../imports/interruptedWork";
 import { createIndexWriter, type IndexChange, type IndexWriter } from "../journal/indexWriter";
 import { IndexReadError, readIndex, type EntryMeta } from "../journal/journalIndex";
+import { ADOPTED_QUIETLY_UP_TO, readUnlistedRecords, unlistedEntryFiles } from "./adoptUnlistedEntries";
 import { onboardedReplayKey, Onboarding, Write } from "./lazyScreens";
 import type { AppPhase } from "./phase";
 import type { AdoptionJob } from "./useAdoption";
@@ -94,6 +96,23 @@ export function useJournal(events: JournalEvents): Journal {
       const opened = createIndexWriter(folder, read, (list) => {
         if (installed && writerRef.current === opened) setIndex(list);
       });
+      // A journal whose index lists nothing (a folder brought from elsewhere, a lost index) is
+      // listed now, so that a few files of it are there for the first view; a journal with an
+      // index is looked over after the first view, since listing the year folders grows with it.
+      let adoptLater: readonly string[] | null = null;
+      if (read.length === 0) {
+        const unlistedFiles = await unlistedEntryFiles(folder, read);
+        if (unlistedFiles.length > ADOPTED_QUIETLY_UP_TO) adoptLater = unlistedFiles;
+        else if (unlistedFiles.length > 0) {
+          const unlisted = (await readUnlistedRecords(folder, read, unlistedFiles)) ?? [];
+          if (unlisted.length > 0) {
+            await opened.update(withRecords(unlisted)).catch((error: unknown) => {
+              console.error("[index] could not write the adopted entries", error);
+            });
+          }
+        }
+        if (!isCurrent()) return false;
+      }
       await sweepAndIndex(folder, opened.current(), opened.update, (text) => latestEvents().onSweepMessage(text));
       if (!isCurrent()) return false;
 
@@ -103,9 +122,8 @@ export function useJournal(events: JournalEvents): Journal {
       rootRef.current = folder;
       writerRef.current = opened;
       setWriter(opened);
-      // The files no record names (a save cut short, a folder without its index) are looked for
-      // once the first view stands: listing the year folders grows with the journal.
-      setAdoption({ root: folder, writer: opened, files: null });
+      if (read.length > 0) setAdoption({ root: folder, writer: opened, files: null });
+      else setAdoption(adoptLater ? { root: folder, writer: opened, files: adoptLater } : null);
       setRoot(folder);
       setIndex(opened.current());
       await whenInstalled(folder, opened, isCurrent);
