@@ -48,6 +48,8 @@ const FENCE_OPEN_RE = /^ {0,3}(`{3,}|~{3,})(.*)$/;
 const FENCE_CLOSE_RE = /^ {0,3}(`{3,}|~{3,}) *$/;
 const BLANK_LINE_RE = /^[ \t]*$/;
 const LIST_ITEM_RE = /^(?:[-*+]|\d{1,9}[.)])(?:[ \t]|$)/;
+// A heading of "#" marks ends whatever block is above it, blank line or not.
+const HEADING_RE = /^#{1,6}(?:[ \t]|$)/;
 
 // Whether a line after a blank line starts a block of its own: it is not indented (code, or the
 // continuation of a list item) and opens no list item (a list runs on across blank lines).
@@ -57,8 +59,8 @@ function startsOwnBlock(line: string): boolean {
 }
 
 /**
- * The body in parts of about `partChars` each, cut only at the start of a line that follows a
- * blank line outside fenced code and starts a block of its own; null when the body is rendered
+ * The body in parts of about `partChars` each, cut only outside fenced code at the start of a
+ * heading or of a line that follows a blank line and starts a block of its own; null when the body is rendered
  * whole (small, or holding what reaches across blocks).
  */
 export function readingParts(body: string, sizes: PartSizes = DEFAULT_SIZES): string[] | null {
@@ -80,7 +82,8 @@ export function readingParts(body: string, sizes: PartSizes = DEFAULT_SIZES): st
     } else if (BLANK_LINE_RE.test(line)) {
       afterBlank = true;
     } else {
-      if (afterBlank && lineStart - partStart >= partChars && startsOwnBlock(line)) {
+      const blockStart = (afterBlank && startsOwnBlock(line)) || HEADING_RE.test(line);
+      if (blockStart && lineStart - partStart >= partChars) {
         parts.push(text.slice(partStart, lineStart));
         partStart = lineStart;
       }
