@@ -19,8 +19,8 @@ import {
 
 export type NotesView = "inline" | "traditional";
 
-/** Bodies up to this length are rendered whole, as they always were. */
-export const PARTED_BODY_CHARS = 200_000;
+/** Bodies up to this length are rendered whole, as they always were: about a second in the engine. */
+export const PARTED_BODY_CHARS = 1_000_000;
 /** About how much Markdown one part holds: rendered and inserted well within a frame's budget. */
 export const PART_CHARS = 24_000;
 

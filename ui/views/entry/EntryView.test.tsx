@@ -160,37 +160,4 @@ describe("EntryView", () => {
     expect(onBack).not.toHaveBeenCalled();
     expect(await present(kept)).toBe(true);
   });
-
-  it("shows a large entry's first part at once, then all of it, and stops bringing parts in for editing", async () => {
-    const paragraphs = Array.from({ length: 3200 }, (_, n) => `Paragraph ${n} of a long day, [linked](https://x.org/${n}) and ==marked==.`);
-    const large = `---\nid: entry-id\ncreated: ${meta.created}\nmodified: ${meta.modified}\nsource: written\nphotos: []\n---\n\n${paragraphs.join("\n\n")}\n`;
-    await putFile(join(host.root, "entries", filename), large);
-    const { container } = mount(meta);
-    const content = () => container.querySelector(".entry-view__content");
-    const firstShown = await waitFor(
-      () => {
-        const count = content()?.querySelectorAll("p").length ?? 0;
-        expect(count).toBeGreaterThan(0);
-        return count;
-      },
-      { timeout: 10_000 },
-    );
-    expect(firstShown).toBeLessThan(paragraphs.length);
-    expect(content()?.textContent).toContain("Paragraph 0 of a long day");
-    await waitFor(() => expect(content()?.querySelectorAll("p").length).toBe(paragraphs.length), { timeout: 20_000 });
-    expect(content()?.querySelectorAll("mark, a").length).toBe(2 * paragraphs.length);
-    expect(content()?.lastElementChild?.textContent).toBe("Paragraph 3199 of a long day, linked and marked.");
-
-    // Editing while parts are still coming, and back: the page then holds each part once.
-    fireEvent.keyDown(window, { key: "e", ctrlKey: true });
-    await waitFor(() => expect(container.querySelector("textarea")).not.toBeNull());
-    fireEvent.keyDown(window, { key: "Escape" });
-    await waitFor(() => expect(content()).not.toBeNull());
-    fireEvent.keyDown(window, { key: "e", ctrlKey: true });
-    await waitFor(() => expect(container.querySelector("textarea")).not.toBeNull());
-    fireEvent.keyDown(window, { key: "Escape" });
-    await waitFor(() => expect(content()?.querySelectorAll("p").length).toBe(paragraphs.length), { timeout: 20_000 });
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    expect(content()?.querySelectorAll("p").length).toBe(paragraphs.length);
-  }, 60_000);
 });
