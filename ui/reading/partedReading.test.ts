@@ -26,6 +26,7 @@ const BODIES: Record<string, string> = {
   "loose and nested lists": "- one[^n]\n\n- two\n\n  more of two\n\n      code in two\n\n1. first\n\n2) other\n\n* * *\n\nText after.[^n]\n\n[^n]: First.\n[^n]: Second.",
   "notes sharing ids, defined between parts": "A.[^x] B.[^y]\n\n[^x]: Ex.\n\nC.[^x][^y]\n\n> Quote.[^y]\n\n[^y]: Why.\n\n# Heading[^x]\n\nLast.[^z]",
   "headings without blank lines": "## Day\nWoke early[^a].\nThe river.\n## Day\n- a list\n# Next\n> quote\n### Three\nTitle\n===\n#not a heading\n\n[^a]: Note.",
+  "note definitions without blank lines": "Text[^a] and[^b] more.[^c]\n\n[^a]: A.\n[^a]: A2.\n[^b]: B.\nLine[^b]\n[^a]: A.\n[^b]: B.\n- item[^c]\n[^c]: C.\n> quote[^a]\n[^a]: Again.\nLine one\n[^b]: B2.\n[^zz]: Unused.",
   photos: "![](a.jpg)\n\n![](gone.jpg)\n\nText under ![](a.jpg) a photo.\n\nMore text to reach the size of several parts.\n\nEnd.",
   "line endings of every kind": "One line of text.\r\n\r\nTwo lines[^a].\r\nOf text.\r\rThree.\r\n\r\n```\r\nx\r\n\r\ny\r\n```\r\n\r\n[^a]: Crlf note.",
 };
@@ -45,9 +46,11 @@ describe("an entry shown in parts", () => {
     expect(parts.join("")).toBe(BODIES["fence with blank lines and note marks inside"]);
     expect(parts.some((part) => part.startsWith("in tilde") || part.startsWith("still code"))).toBe(false);
     const lists = readingParts(BODIES["loose and nested lists"], { partChars: 1, wholeUpTo: 1 }) ?? [];
-    expect(lists.map((part) => part.slice(0, 6))).toEqual(["- one[", "Text a", "[^n]: "]);
+    expect(lists.map((part) => part.slice(0, 6))).toEqual(["- one[", "Text a", "[^n]: ", "[^n]: "]);
     const headings = readingParts(BODIES["headings without blank lines"], { partChars: 1, wholeUpTo: 1 }) ?? [];
     expect(headings.map((part) => part.slice(0, 5))).toEqual(["## Da", "## Da", "# Nex", "### T", "[^a]:"]);
+    const definitions = readingParts(BODIES["note definitions without blank lines"], { partChars: 1, wholeUpTo: 1 }) ?? [];
+    expect(definitions.map((part) => part.split("\n")[0])).toEqual(["Text[^a] and[^b] more.[^c]", "[^a]: A.", "[^a]: A2.", "[^b]: B."]);
   });
 
   it.each([

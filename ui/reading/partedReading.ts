@@ -50,6 +50,9 @@ const BLANK_LINE_RE = /^[ \t]*$/;
 const LIST_ITEM_RE = /^(?:[-*+]|\d{1,9}[.)])(?:[ \t]|$)/;
 // A heading of "#" marks ends whatever block is above it, blank line or not.
 const HEADING_RE = /^#{1,6}(?:[ \t]|$)/;
+// A note's definition line is a block of its own when it follows a blank line or another such
+// definition; after other text it may be read as part of a list item or quote.
+const NOTE_DEFINITION_RE = /^\[\^[^\]\n]+\]:/;
 
 // Whether a line after a blank line starts a block of its own: it is not indented (code, or the
 // continuation of a list item) and opens no list item (a list runs on across blank lines).
@@ -60,7 +63,7 @@ function startsOwnBlock(line: string): boolean {
 
 /**
  * The body in parts of about `partChars` each, cut only outside fenced code at the start of a
- * heading or of a line that follows a blank line and starts a block of its own; null when the body is rendered
+ * heading, of a note's definition after another or of a line that follows a blank line and starts a block of its own; null when the body is rendered
  * whole (small, or holding what reaches across blocks).
  */
 export function readingParts(body: string, sizes: PartSizes = DEFAULT_SIZES): string[] | null {
@@ -72,6 +75,7 @@ export function readingParts(body: string, sizes: PartSizes = DEFAULT_SIZES): st
   let partStart = 0;
   let fence: string | null = null;
   let afterBlank = false;
+  let afterDefinition = false;
   for (let lineStart = 0; lineStart < text.length; ) {
     const lineBreak = text.indexOf("\n", lineStart);
     const lineEnd = lineBreak < 0 ? text.length : lineBreak;
@@ -81,12 +85,15 @@ export function readingParts(body: string, sizes: PartSizes = DEFAULT_SIZES): st
       if (close && close[1][0] === fence[0] && close[1].length >= fence.length) fence = null;
     } else if (BLANK_LINE_RE.test(line)) {
       afterBlank = true;
+      afterDefinition = false;
     } else {
-      const blockStart = (afterBlank && startsOwnBlock(line)) || HEADING_RE.test(line);
-      if (blockStart && lineStart - partStart >= partChars) {
+      const ownBlock = afterBlank && startsOwnBlock(line);
+      const definition = NOTE_DEFINITION_RE.test(line);
+      if ((ownBlock || HEADING_RE.test(line) || (definition && afterDefinition)) && lineStart - partStart >= partChars) {
         parts.push(text.slice(partStart, lineStart));
         partStart = lineStart;
       }
+      afterDefinition = definition && (ownBlock || afterDefinition);
       afterBlank = false;
       const open = FENCE_OPEN_RE.exec(line);
       if (open && !(open[1][0] === "`" && open[2].includes("`"))) fence = open[1];
