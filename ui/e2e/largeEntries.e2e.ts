@@ -91,3 +91,36 @@ describe("a journal holding an entry of 40,000 typed characters and its replay",
     expect(isProgramRunning(session)).toBe(true);
   });
 });
+
+describe("a 10 MB entry opened from the Timeline", () => {
+  let session: NimbrelSession;
+  const { huge } = largeEntries();
+  const paragraphs = huge.body.split("\n\n");
+
+  beforeAll(async () => {
+    session = await startNimbrel({ settings: { rootPath: await seedJournal("large-parts", [huge]) } });
+  });
+
+  afterAll(async () => {
+    await session?.stop();
+  });
+
+  it("shows its first part at once, then the rest, each paragraph once", async () => {
+    await firstView(session);
+    await (await session.driver.switchTo().activeElement()).sendKeys(Key.chord(Key.CONTROL, "2"));
+    const card = await waitUntil(
+      () => session.driver.findElement({ xpath: `//article[.//p[starts-with(text(), "Paragraph 0 of the huge entry")]]` }),
+      "the entry's card",
+    );
+    await card.click();
+    const first = await waitUntil(async () => (await count(session, ".entry-view__content p")) || undefined, "the first part");
+    expect(first).toBeLessThan(paragraphs.length);
+    await waitUntil(async () => (await count(session, ".entry-view__content p")) === paragraphs.length || undefined, "every part", 120_000);
+    const [firstText, lastText] = await inPage<[string, string]>(
+      session,
+      `async () => { const shown = document.querySelectorAll(".entry-view__content p"); return [shown[0].textContent, shown[shown.length - 1].textContent]; }`,
+    );
+    expect([firstText, lastText]).toEqual([paragraphs[0], paragraphs[paragraphs.length - 1]]);
+    expect(isProgramRunning(session)).toBe(true);
+  });
+});

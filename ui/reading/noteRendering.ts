@@ -21,7 +21,7 @@ export function noteDateLabel(id: string): string | null {
 // One queue per id: the n-th reference to an id takes the n-th note listed for it. A queue is read
 // by moving its start rather than by taking its first note out, which moves every note after it:
 // an entry whose references all share an id cost the square of their number.
-class NoteQueues {
+export class NoteQueues {
   private readonly queues = new Map<string, { notes: Note[]; next: number }>();
 
   constructor(notes: readonly Note[]) {
@@ -38,10 +38,24 @@ class NoteQueues {
     if (!queue || queue.next >= queue.notes.length) return undefined;
     return queue.notes[queue.next++];
   }
+
+  /** Queues that go on from where these stand, leaving these as they are. */
+  copy(): NoteQueues {
+    const copy = new NoteQueues([]);
+    for (const [id, queue] of this.queues) copy.queues.set(id, { notes: queue.notes, next: queue.next });
+    return copy;
+  }
 }
 
-function references(doc: Document): HTMLElement[] {
-  return Array.from(doc.querySelectorAll<HTMLElement>("sup.entry-note-ref"));
+/** A numbered reference: the note it takes and the number it shows. */
+export interface NumberedNote {
+  id: string;
+  note: Note;
+  ordinal: number;
+}
+
+function references(root: ParentNode): HTMLElement[] {
+  return Array.from(root.querySelectorAll<HTMLElement>("sup.entry-note-ref"));
 }
 
 function element(doc: Document, tag: string, className: string, text?: string): HTMLElement {
@@ -51,12 +65,12 @@ function element(doc: Document, tag: string, className: string, text?: string): 
   return node;
 }
 
-export function renderTraditionalFootnotes(html: string, notes: readonly Note[]): string {
-  if (notes.length === 0) return html;
-  const doc = new DOMParser().parseFromString(html, "text/html");
-  const queues = new NoteQueues(notes);
-  const numbered: Array<{ id: string; note: Note; ordinal: number }> = [];
-  for (const ref of references(doc)) {
+/**
+ * Numbers the references under `root` that take a note, counting on from those in `numbered`,
+ * to which they are added. An entry shown in parts numbers each part this way in turn.
+ */
+export function numberNoteReferences(root: ParentNode, queues: NoteQueues, numbered: NumberedNote[]): void {
+  for (const ref of references(root)) {
     const id = ref.getAttribute("data-note-id") ?? "";
     const note = queues.take(id);
     if (!note) continue;
@@ -67,8 +81,11 @@ export function renderTraditionalFootnotes(html: string, notes: readonly Note[])
     ref.textContent = String(ordinal);
     numbered.push({ id, note, ordinal });
   }
-  if (numbered.length === 0) return html;
+}
 
+/** The footnote list for the numbered references, or null when none took a note. */
+export function footnoteList(doc: Document, numbered: readonly NumberedNote[]): HTMLElement | null {
+  if (numbered.length === 0) return null;
   const section = element(doc, "section", "entry-view__footnotes");
   section.setAttribute("role", "doc-endnotes");
   section.setAttribute("aria-label", "Footnotes");
@@ -85,20 +102,31 @@ export function renderTraditionalFootnotes(html: string, notes: readonly Note[])
     list.appendChild(item);
   }
   section.appendChild(list);
+  return section;
+}
+
+export function renderTraditionalFootnotes(html: string, notes: readonly Note[]): string {
+  if (notes.length === 0) return html;
+  const doc = new DOMParser().parseFromString(html, "text/html");
+  const numbered: NumberedNote[] = [];
+  numberNoteReferences(doc, new NoteQueues(notes), numbered);
+  const section = footnoteList(doc, numbered);
+  if (!section) return html;
   doc.body.appendChild(section);
   return doc.body.innerHTML;
 }
 
 const NOTE_BLOCKS = "p, li, blockquote, h1, h2, h3, h4, h5, h6";
 
-export function renderInlineNotes(html: string, notes: readonly Note[]): string {
-  if (notes.length === 0) return html;
-  const doc = new DOMParser().parseFromString(html, "text/html");
-  const queues = new NoteQueues(notes);
+/**
+ * Places the notes of the references under `root` as asides after the blocks that refer to them;
+ * whether any was placed. A block's notes follow it in reference order.
+ */
+export function placeInlineNotes(root: ParentNode, doc: Document, queues: NoteQueues): boolean {
   // The aside last placed after each block, so that a block's notes follow it in reference order.
   const lastAsideAfter = new Map<Element, Element>();
   let placed = false;
-  for (const ref of references(doc)) {
+  for (const ref of references(root)) {
     const note = queues.take(ref.getAttribute("data-note-id") ?? "");
     if (!note) continue;
     const block = ref.parentElement?.closest(NOTE_BLOCKS) ?? ref.parentElement;
@@ -115,5 +143,11 @@ export function renderInlineNotes(html: string, notes: readonly Note[]): string 
     }
     placed = true;
   }
-  return placed ? doc.body.innerHTML : html;
+  return placed;
+}
+
+export function renderInlineNotes(html: string, notes: readonly Note[]): string {
+  if (notes.length === 0) return html;
+  const doc = new DOMParser().parseFromString(html, "text/html");
+  return placeInlineNotes(doc, doc, new NoteQueues(notes)) ? doc.body.innerHTML : html;
 }

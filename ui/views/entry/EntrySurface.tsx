@@ -7,11 +7,10 @@ import { useStorage } from "../../context/StorageContext";
 import type { ReplayBinding } from "../../editor/useReplayRecorder";
 import type { WriteAreaHandle } from "../../editor/WriteArea";
 import { nowLocalIso, type Entry } from "../../journal/entryFormat";
-import { noteReferences, notesInOrder } from "../../journal/notes";
+import { noteReferences } from "../../journal/notes";
 import { referencedPhotos } from "../../journal/photos";
-import { renderEntryHtml } from "../../reading/markdownRenderer";
 import { useNotePeek } from "../../reading/NotePeek";
-import { renderInlineNotes, renderTraditionalFootnotes } from "../../reading/noteRendering";
+import { planReading, type ReadingPlan } from "../../reading/partedReading";
 import { useLatest } from "../../react/useLatest";
 import { PhotoFileInput } from "../editing/PhotoFileInput";
 import { useWritingMenu } from "../editing/useWritingMenu";
@@ -29,6 +28,7 @@ import { useEntryControls } from "./useEntryControls";
 import { useEntryDeletion } from "./useEntryDeletion";
 import { useEntryDocument } from "./useEntryDocument";
 import { useHighlightPill } from "./useHighlightPill";
+import { usePartedReading } from "./usePartedReading";
 import { useReadingChrome } from "./useReadingChrome";
 import { useReadingClicks } from "./useReadingClicks";
 import { useSentenceFlash } from "./useSentenceFlash";
@@ -40,13 +40,11 @@ export interface EntrySurfaceProps extends EntryViewProps {
   initialHasReplays: boolean;
 }
 
-/** The reading HTML of a body: photos at their addresses, notes inline or as footnotes. */
-function readingHtml(body: string, urls: Pick<PhotoUrls, "saved" | "pending">, notesView: EntrySurfaceProps["notesView"]): string {
+/** What the reading surface shows of a body: photos at their addresses, notes inline or as footnotes. */
+function readingPlan(body: string, urls: Pick<PhotoUrls, "saved" | "pending">, notesView: EntrySurfaceProps["notesView"]): ReadingPlan {
   const addresses = new Map<string, string>(urls.saved);
   for (const [photo, url] of urls.pending) addresses.set(photo.filename, url);
-  const rendered = renderEntryHtml(body, addresses);
-  const notes = notesInOrder(body);
-  return notesView === "traditional" ? renderTraditionalFootnotes(rendered, notes) : renderInlineNotes(rendered, notes);
+  return planReading(body, addresses, notesView);
 }
 
 /** Tells the root what the command context needs of the view, whenever any of it changes. */
@@ -102,11 +100,14 @@ export function EntrySurface(props: EntrySurfaceProps) {
   const caret = useCaretPlacement(editing, writeAreaRef);
 
   // Only the reading surface shows it: while editing, a keystroke must not render the whole entry.
-  const html = useMemo(
-    () => (editing ? "" : readingHtml(entry.body, photos.urls, notesView)),
+  // A large entry is shown in parts; the sentence asked for is looked for once all are in.
+  const plan = useMemo(
+    () => (editing ? null : readingPlan(entry.body, photos.urls, notesView)),
     [editing, entry.body, photos.urls, notesView],
   );
-  useSentenceFlash(props.flashSentence, !editing, contentRef, html, props.onFlashHandled);
+  const html = plan?.firstHtml ?? "";
+  const allShown = usePartedReading(contentRef, plan);
+  useSentenceFlash(props.flashSentence, !editing && allShown, contentRef, html, props.onFlashHandled);
   const photoCount = entry.photos.length + pending.length;
   useSurfaceReport(onSurfaceState, editing, hasReplays, photoCount, entry.body);
   const menu = useWritingMenu(photoCount);
