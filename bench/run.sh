@@ -43,10 +43,13 @@ case "${1:-all}" in
   large-journals) npx vite-node ../bench/largeJournals.bench.ts ;;
   # A journal of years of use: every bench/atScale/*.bench.ts in turn, each printing its rows.
   at-scale)
+    # One that fails is said so, and the others still run.
+    failed=0
     for bench in ../bench/atScale/*.bench.ts; do
       [[ -e "$bench" ]] || continue
-      NODE_OPTIONS="${NODE_OPTIONS:-} --expose-gc" npx vite-node "$bench"
-    done ;;
+      NODE_OPTIONS="${NODE_OPTIONS:-} --expose-gc" npx vite-node "$bench" || { echo "$(basename "$bench") failed" >&2; failed=1; }
+    done
+    exit "$failed" ;;
   all) npx vite-node ../bench/bridge.bench.ts && npx vite-node ../bench/writeArea.bench.ts ;;
   *) echo "usage: bench/run.sh [bridge|editor|startup|memory|rebuild|canvas|replay-parts|reflect|timeline|import|scale|large-journals|at-scale]" >&2; exit 2 ;;
 esac

@@ -6,6 +6,7 @@
 // file in bench/atScale) or alone with vite-node from ui/; it prints figures and asserts nothing.
 import { seedJournal, type SeededEntry } from "../../ui/driver/largeJournals";
 import { inPage, startNimbrel, waitUntil } from "../../ui/driver/nimbrel";
+import { errorText } from "../../ui/host/errorText";
 
 const SIZE = Number(process.env.NIMBREL_LARGE_ENTRY_BYTES ?? 10_000_000);
 const ROUNDS = Number(process.env.NIMBREL_BENCH_ROUNDS ?? 1);
@@ -99,6 +100,10 @@ async function openEntry(shape: Shape, journal: string): Promise<Opened | null> 
     await (await session.driver.switchTo().activeElement()).sendKeys("\uE009", "2", "\uE000");
     await waitUntil(async () => (await count("article.entry-card")) > 0 || undefined, "the Timeline");
     return await inPage<Opened | null>(session, OPEN_ENTRY, GIVE_UP_MS, AFTER_FIRST_FRAME_MS);
+  } catch (error) {
+    // A page that stops answering the driver counts as not shown; the other shapes still run.
+    console.warn(`[bench] ${shape.name}: ${errorText(error)}`);
+    return null;
   } finally {
     await session.stop();
   }
