@@ -2,6 +2,7 @@
 import { act, cleanup, fireEvent, render } from "@testing-library/react";
 import { createRef, useState } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { offerClipboard } from "../host/testing/clipboardHost";
 import { installNodeHost, type NodeHost } from "../host/testing/nodeHost";
 import { continueList } from "./listContinuation";
 import type { ReplayBinding } from "./useReplayRecorder";
@@ -259,13 +260,7 @@ describe("WriteArea paste", () => {
     afterEach(async () => {
       await host.dispose();
     });
-    function offer(clipboard: Record<string, Uint8Array>) {
-      host.override("plugin:clipboard|available_formats", async () => ({ kind: "json", value: Object.keys(clipboard) }));
-      host.override("plugin:clipboard|read_format", async (request) => {
-        const format = (request.args as { format: string }).format;
-        return format in clipboard ? { kind: "bytes", bytes: clipboard[format] } : { kind: "json", value: null };
-      });
-    }
+    const offer = (clipboard: Record<string, Uint8Array>) => offerClipboard(host, clipboard);
     const withTypes = (data: Record<string, string>) => ({
       clipboardData: { files: [], items: [], types: Object.keys(data), getData: (type: string) => data[type] ?? "" },
     });

@@ -2,6 +2,7 @@ import { promises as fs } from "node:fs";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { filePathsOfList, readClipboardImages } from "./clipboard";
+import { offerClipboard } from "./testing/clipboardHost";
 import { installNodeHost, type NodeHost } from "./testing/nodeHost";
 
 describe("the files a copied file list names", () => {
@@ -26,13 +27,7 @@ describe("the photos on the clipboard", () => {
     await host.dispose();
   });
 
-  function offer(clipboard: Record<string, Uint8Array>) {
-    host.override("plugin:clipboard|available_formats", async () => ({ kind: "json", value: Object.keys(clipboard) }));
-    host.override("plugin:clipboard|read_format", async (request) => {
-      const format = (request.args as { format: string }).format;
-      return format in clipboard ? { kind: "bytes", bytes: clipboard[format] } : { kind: "json", value: null };
-    });
-  }
+  const offer = (clipboard: Record<string, Uint8Array>) => offerClipboard(host, clipboard);
 
   it("takes the picture in the first format the journal keeps, before any file list", async () => {
     const png = new Uint8Array([0x89, 0x50, 0x4e, 0x47]);
