@@ -50,6 +50,7 @@ const shapes: Shape[] = [
   { name: "many notes, traditional", body: manyNotes(SIZE), notesView: "traditional" },
   { name: "headings and lines", body: repeatTo("## Day\nWoke early and walked.\nThe river was high.\n", SIZE), notesView: "inline" },
   { name: "=== lines", body: repeatTo("===\n", SIZE), notesView: "inline" },
+  { name: "fence lines", body: repeatTo("````;\n````\n", SIZE), notesView: "inline" },
   { name: "unclosed code spans", body: repeatTo("a `b ``c ", SIZE), notesView: "inline" },
   { name: "links broken by `", body: repeatTo("[not a `link](/foo`) ", SIZE), notesView: "inline" },
 ];

@@ -7,6 +7,8 @@ import {
   definitionTextStart,
   editNote,
   localDateId,
+  NOTE_DEF_RE,
+  NOTE_REF_RE,
   notedSentences,
   noteDefinitions,
   noteReferences,
@@ -180,5 +182,29 @@ describe("removeRangeTidy", () => {
     ["few line breaks are kept as they are", "A\n\nB\nC", 3, 4, "A\n\nC"],
   ])("%s", (_name, body, start, end, expected) => {
     expect(removeRangeTidy(body, start, end)).toBe(expected);
+  });
+});
+
+describe("finding notes in a large body", () => {
+  // The grammar as its expressions read it, line by line and match by match.
+  const definitionsByLines = (body: string) => {
+    let lineStart = 0;
+    return body.split("\n").flatMap((line) => {
+      const match = NOTE_DEF_RE.exec(line);
+      const start = lineStart;
+      lineStart += line.length + 1;
+      return match ? [{ id: match[1], text: match[2].trim(), start, end: start + line.length }] : [];
+    });
+  };
+  const referencesByMatches = (body: string) =>
+    [...body.matchAll(NOTE_REF_RE)].filter((m) => body[m.index + m[0].length] !== ":").map((m) => ({ id: m[1], pos: m.index }));
+
+  it.each([
+    ["[^a]: first line\n[^[^b]] [^ c] [^d\u00a0e] [^f][^g]:x\n [^h]: indented\n[^i]:\n[^j]: crlf\r\n[^k]"],
+    ["[^[^a]: one\n\n[^\n[^b]: after an open mark\n[^]: empty\ntext [^c] and [^c]"],
+    [Array.from({ length: 300 }, (_, n) => (n % 3 ? `Line ${n}.[^n${n % 7}] ` : `[^n${n % 7}]: Note ${n}.`)).join("\n")],
+  ])("finds what the expressions find in %#", (body) => {
+    expect(noteDefinitions(body)).toEqual(definitionsByLines(body));
+    expect(noteReferences(body)).toEqual(referencesByMatches(body));
   });
 });

@@ -33,30 +33,41 @@ export interface NoteEdit {
   note: string | null;
 }
 
+// The start of the next line after `from` that opens with "[^", or -1: only such a line can be a
+// definition, and looking for them directly spares splitting a body of many lines into them all.
+function nextDefinitionCandidate(body: string, from: number): number {
+  const at = body.indexOf("\n[^", from);
+  return at < 0 ? -1 : at + 1;
+}
+
 export function noteDefinitions(body: string): NoteDefinition[] {
   const definitions: NoteDefinition[] = [];
-  let lineStart = 0;
-  for (const line of body.split("\n")) {
-    const match = NOTE_DEF_RE.exec(line);
-    if (match) {
-      definitions.push({
-        id: match[1],
-        text: match[2].trim(),
-        start: lineStart,
-        end: lineStart + line.length,
-      });
-    }
-    lineStart += line.length + 1;
+  const first = body.startsWith("[^") ? 0 : nextDefinitionCandidate(body, 0);
+  for (let lineStart = first; lineStart >= 0; lineStart = nextDefinitionCandidate(body, lineStart)) {
+    const lineBreak = body.indexOf("\n", lineStart);
+    const end = lineBreak < 0 ? body.length : lineBreak;
+    const match = NOTE_DEF_RE.exec(body.slice(lineStart, end));
+    if (match) definitions.push({ id: match[1], text: match[2].trim(), start: lineStart, end });
   }
   return definitions;
 }
 
+const NOTE_REF_AT_RE = /\[\^([^\]\s]+)\]/y;
+
 export function noteReferences(body: string): NoteRef[] {
   const refs: NoteRef[] = [];
-  for (const match of body.matchAll(NOTE_REF_RE)) {
+  // The matches of NOTE_REF_RE in turn, tried only where a "[^" stands.
+  for (let at = body.indexOf("[^"); at >= 0; ) {
+    NOTE_REF_AT_RE.lastIndex = at;
+    const match = NOTE_REF_AT_RE.exec(body);
+    if (!match) {
+      at = body.indexOf("[^", at + 1);
+      continue;
+    }
+    const end = at + match[0].length;
     // "[^id]:" heads a definition line.
-    if (body[match.index + match[0].length] === ":") continue;
-    refs.push({ id: match[1], pos: match.index });
+    if (body[end] !== ":") refs.push({ id: match[1], pos: at });
+    at = body.indexOf("[^", end);
   }
   return refs;
 }

@@ -83,6 +83,22 @@ const HEADING_TEXT_STOP = /(?:[ \t]*\n|(?:[*+-]|\d{1,9}[.)]) | {4}| {0,3}(?:```|
 // A note definition line, which ends the block above it.
 const DEFINITION_LINE = /\[\^[^\]\n]+\]:/y;
 
+// While an entry is read a stretch at a time, a look below that runs to the end of the stretch
+// might have ended otherwise in the whole entry; whoever reads the stretch is told the text the
+// look was given, so that it can take nothing from there on as settled.
+let onLookToEnd: ((src: string) => void) | null = null;
+
+/** Runs `read`, telling `watch` of every look that ran to the end of the text it was given. */
+export function watchLooksToEnd<T>(watch: (src: string) => void, read: () => T): T {
+  const outer = onLookToEnd;
+  onLookToEnd = watch;
+  try {
+    return read();
+  } finally {
+    onLookToEnd = outer;
+  }
+}
+
 function startsWith(pattern: RegExp, src: string, at: number): boolean {
   pattern.lastIndex = at;
   return pattern.test(src);
@@ -102,6 +118,7 @@ export function underlineLineStart(src: string, definitionsEnd: boolean): number
     if (startsWith(HEADING_TEXT_STOP, src, at)) return -1;
     if (definitionsEnd && startsWith(DEFINITION_LINE, src, at)) return -1;
   }
+  onLookToEnd?.(src);
   return -1;
 }
 
@@ -128,6 +145,7 @@ export function paragraphBound(src: string, from: number): { at: number; definit
     if (startsWith(DEFINITION_LINE, src, at)) return { at, definition: true };
     if (startsWith(PARAGRAPH_END, src, at)) return { at, definition: false };
   }
+  onLookToEnd?.(src);
   return { at: src.length, definition: false };
 }
 

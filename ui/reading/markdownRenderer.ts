@@ -127,6 +127,9 @@ const noteDef: TokenizerExtension & RendererExtension = {
 // brackets as far as their marks tell. A mark that runs across a cut then shows as written; no
 // hand-written paragraph (thousands of words without a blank line) holds one.
 const PIECE_CHARS = 16_384;
+// A large entry shown in parts reads its long paragraphs in shorter pieces, so that a part can
+// end after any of them.
+let pieceChars = PIECE_CHARS;
 
 const SPACE = 0x20;
 const BACKSLASH = 0x5c;
@@ -150,8 +153,8 @@ function isBlankCut(text: string, at: number): boolean {
 
 // Where the piece that starts at `start` ends, or -1 when the rest is one piece.
 function pieceEnd(text: string, start: number): number {
-  const far = start + 2 * PIECE_CHARS;
-  for (let at = text.indexOf("\n", start + PIECE_CHARS); at >= 0 && at < far; at = text.indexOf("\n", at + 1)) {
+  const far = start + 2 * pieceChars;
+  for (let at = text.indexOf("\n", start + pieceChars); at >= 0 && at < far; at = text.indexOf("\n", at + 1)) {
     if (isLineCut(text, at)) return at;
   }
   let ticks = 0;
@@ -161,8 +164,8 @@ function pieceEnd(text: string, start: number): number {
     if (code === BACKTICK) ticks++;
     else if (code === OPEN_BRACKET) depth++;
     else if (code === CLOSE_BRACKET) depth = Math.max(0, depth - 1);
-    else if (code === LINE_FEED && at >= start + PIECE_CHARS && isLineCut(text, at)) return at;
-    else if (code === SPACE && at >= start + PIECE_CHARS && ((ticks % 2 === 0 && depth === 0) || at >= far) && isBlankCut(text, at)) return at;
+    else if (code === LINE_FEED && at >= start + pieceChars && isLineCut(text, at)) return at;
+    else if (code === SPACE && at >= start + pieceChars && ((ticks % 2 === 0 && depth === 0) || at >= far) && isBlankCut(text, at)) return at;
   }
   return -1;
 }
@@ -170,7 +173,7 @@ function pieceEnd(text: string, start: number): number {
 // The text in pieces, each but the first starting with the line break or the blank at its cut;
 // null when it is one piece.
 function paragraphPieces(text: string): string[] | null {
-  if (text.length <= PIECE_CHARS) return null;
+  if (text.length <= pieceChars) return null;
   const pieces: string[] = [];
   let start = 0;
   for (let end = pieceEnd(text, 0); end > start; end = pieceEnd(text, start)) {
@@ -319,6 +322,21 @@ function readTokens(tokens: Token[], photoAddresses: ReadonlyMap<string, string>
   return rawHtml;
 }
 
+// Renders tokens of an entry read by this renderer; `markdown` is what they were read from, shown
+// as written should the renderer fail on them.
+function renderTokens(tokens: Token[], markdown: string, photoAddresses: ReadonlyMap<string, string> | undefined): string {
+  let html: string;
+  let rawHtml = true;
+  try {
+    rawHtml = readTokens(tokens, photoAddresses);
+    html = renderer.parser(tokens);
+  } catch (error) {
+    console.warn("[reading] entry shown as plain text:", error);
+    html = plainEntryHtml(markdown);
+  }
+  return rawHtml ? sanitizeEntryHtml(boundHtmlDepth(html)) : sanitizeRenderedHtml(html, boundHtmlDepth);
+}
+
 /**
  * Entries: a single line break inside a paragraph is a line break. An entry may come from
  * anywhere, so raw HTML in it is sanitised, and its nesting (as Markdown, then as HTML) is bounded
@@ -327,17 +345,88 @@ function readTokens(tokens: Token[], photoAddresses: ReadonlyMap<string, string>
  * name.
  */
 export function renderEntryHtml(markdown: string, photoAddresses?: ReadonlyMap<string, string>): string {
-  let html: string;
-  let rawHtml = true;
+  let tokens: Token[];
   try {
-    const tokens = renderer.lexer(boundNesting(markdown));
-    rawHtml = readTokens(tokens, photoAddresses);
-    html = renderer.parser(tokens);
+    tokens = renderer.lexer(boundNesting(markdown));
   } catch (error) {
     console.warn("[reading] entry shown as plain text:", error);
-    html = plainEntryHtml(markdown);
+    return sanitizeEntryHtml(boundHtmlDepth(plainEntryHtml(markdown)));
   }
-  return rawHtml ? sanitizeEntryHtml(boundHtmlDepth(html)) : sanitizeRenderedHtml(html, boundHtmlDepth);
+  return renderTokens(tokens, markdown, photoAddresses);
+}
+
+const LEADING_TABS_RE = /^( *)(\t+)/gm;
+
+/**
+ * An entry's Markdown as the lexer reads its blocks: nesting bounded, every line break a line
+ * feed and the tabs that open a line as spaces, as the lexer writes them itself. Any stretch of it
+ * that starts at a line start reads as it does in the whole.
+ */
+export function entryBlockText(markdown: string): string {
+  return boundNesting(markdown)
+    .replace(/\r\n|\r/g, "\n")
+    .replace(LEADING_TABS_RE, (_match, leading: string, tabs: string) => leading + "    ".repeat(tabs.length));
+}
+
+/** Block tokens of a stretch of an entry, their inline content read only when asked for. */
+export interface EntryBlocks {
+  tokens: Token[];
+  /** Reads the inline content under these tokens (blocks, or pieces of a long paragraph) not read yet. */
+  readInline(tokens: readonly Token[]): void;
+}
+
+interface QueuedInline {
+  src: string;
+  tokens: Token[];
+}
+
+/**
+ * Lexes the blocks of `text` (from `entryBlockText`), leaving the inline content of each to be
+ * read when it is about to be shown: reading it is most of the renderer's cost. A paragraph longer
+ * than `paragraphPieceChars` is read in pieces of about that length.
+ */
+export function lexEntryBlocks(text: string, paragraphPieceChars: number = PIECE_CHARS): EntryBlocks {
+  const lexer = new Lexer(renderer.defaults);
+  pieceChars = paragraphPieceChars;
+  let tokens: Token[];
+  try {
+    tokens = lexer.blockTokens(text, []);
+  } finally {
+    pieceChars = PIECE_CHARS;
+  }
+  const internals = lexer as unknown as { inlineQueue: QueuedInline[] };
+  const queued = new Map<Token[], string>(internals.inlineQueue.map((item) => [item.tokens, item.src]));
+  internals.inlineQueue = [];
+  const readUnder = (list: readonly Token[]): void => {
+    for (const token of list) {
+      if (token.type === "list") readUnder(token.items);
+      if (token.type === "table") {
+        for (const cell of token.header) readQueued(cell.tokens);
+        for (const row of token.rows) for (const cell of row) readQueued(cell.tokens);
+      }
+      if ("tokens" in token && token.tokens && !readQueued(token.tokens)) readUnder(token.tokens);
+    }
+  };
+  const readQueued = (inline: Token[]): boolean => {
+    const src = queued.get(inline);
+    if (src === undefined) return false;
+    queued.delete(inline);
+    lexer.inlineTokens(src, inline);
+    return true;
+  };
+  return {
+    tokens,
+    readInline(list) {
+      // The renderer's tokenizer serves whichever lexer was made last; these tokens are this one's.
+      (renderer.defaults.tokenizer as Tokenizer).lexer = lexer;
+      readUnder(list);
+    },
+  };
+}
+
+/** The HTML of tokens from `lexEntryBlocks`, their inline content read; `markdown` is what they were read from. */
+export function renderEntryBlocks(tokens: Token[], markdown: string, photoAddresses?: ReadonlyMap<string, string>): string {
+  return renderTokens(tokens, markdown, photoAddresses);
 }
 
 // Help documents are written with their paragraphs wrapped, so line breaks inside them join.

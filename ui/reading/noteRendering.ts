@@ -83,25 +83,34 @@ export function numberNoteReferences(root: ParentNode, queues: NoteQueues, numbe
   }
 }
 
-/** The footnote list for the numbered references, or null when none took a note. */
-export function footnoteList(doc: Document, numbered: readonly NumberedNote[]): HTMLElement | null {
-  if (numbered.length === 0) return null;
+/** The footnotes' section, its list empty. */
+export function footnoteSection(doc: Document): { section: HTMLElement; list: HTMLOListElement } {
   const section = element(doc, "section", "entry-view__footnotes");
   section.setAttribute("role", "doc-endnotes");
   section.setAttribute("aria-label", "Footnotes");
   const list = doc.createElement("ol");
-  for (const { id, note, ordinal } of numbered) {
-    const item = doc.createElement("li");
-    item.setAttribute("data-note-id", id);
-    const back = element(doc, "button", "entry-view__fn-ord", String(ordinal));
-    back.setAttribute("type", "button");
-    back.setAttribute("aria-label", `Back to reference ${ordinal}`);
-    item.append(back, " ", element(doc, "span", "entry-view__fn-text", note.text));
-    const label = noteDateLabel(id);
-    if (label) item.append(" ", element(doc, "span", "entry-view__fn-date", label));
-    list.appendChild(item);
-  }
   section.appendChild(list);
+  return { section, list };
+}
+
+/** One footnote of the list. */
+export function footnoteItem(doc: Document, { id, note, ordinal }: NumberedNote): HTMLLIElement {
+  const item = doc.createElement("li");
+  item.setAttribute("data-note-id", id);
+  const back = element(doc, "button", "entry-view__fn-ord", String(ordinal));
+  back.setAttribute("type", "button");
+  back.setAttribute("aria-label", `Back to reference ${ordinal}`);
+  item.append(back, " ", element(doc, "span", "entry-view__fn-text", note.text));
+  const label = noteDateLabel(id);
+  if (label) item.append(" ", element(doc, "span", "entry-view__fn-date", label));
+  return item;
+}
+
+/** The footnote list for the numbered references, or null when none took a note. */
+export function footnoteList(doc: Document, numbered: readonly NumberedNote[]): HTMLElement | null {
+  if (numbered.length === 0) return null;
+  const { section, list } = footnoteSection(doc);
+  for (const one of numbered) list.appendChild(footnoteItem(doc, one));
   return section;
 }
 
@@ -137,6 +146,9 @@ export function placeInlineNotes(root: ParentNode, doc: Document, queues: NoteQu
     aside.append(note.text);
     if (block.tagName === "LI") {
       block.appendChild(aside);
+    } else if (block.tagName === "TD" || block.tagName === "TH") {
+      // Where the page's parser puts what a table row cannot hold: before the table.
+      block.closest("table")?.before(aside);
     } else {
       (lastAsideAfter.get(block) ?? block).after(aside);
       lastAsideAfter.set(block, aside);

@@ -2,7 +2,7 @@
 import { act, cleanup, render, waitFor } from "@testing-library/react";
 import { useRef } from "react";
 import { afterEach, describe, expect, it } from "vitest";
-import { planReading, readingHtml, type ReadingPlan } from "../../reading/partedReading";
+import { PART_CLASS, planReading, readingHtml, type ReadingPlan } from "../../reading/partedReading";
 import { usePartedReading } from "./usePartedReading";
 
 const SIZES = { partChars: 200, wholeUpTo: 1000 };
@@ -16,6 +16,13 @@ function Reading({ plan, onShown }: { plan: ReadingPlan | null; onShown: (all: b
 
 afterEach(cleanup);
 
+// The page's HTML without the blocks that hold the parts.
+function unparted(page: Element): string {
+  const copy = page.cloneNode(true) as Element;
+  for (const part of Array.from(copy.querySelectorAll(`.${PART_CLASS}`))) part.replaceWith(...Array.from(part.childNodes));
+  return copy.innerHTML;
+}
+
 describe("an entry brought in by parts", () => {
   it("shows the first part, then the rest one part a task, and says when all are in", async () => {
     const plan = planReading(BODY, new Map(), "traditional", SIZES);
@@ -25,7 +32,7 @@ describe("an entry brought in by parts", () => {
     expect(page().innerHTML).toBe(plan.firstHtml);
     expect(shown.at(-1)).toBe(false);
     await waitFor(() => expect(shown.at(-1)).toBe(true), { timeout: 10_000 });
-    expect(page().innerHTML).toBe(readingHtml(BODY, new Map(), "traditional"));
+    expect(unparted(page())).toBe(readingHtml(BODY, new Map(), "traditional"));
   });
 
   it("stops when reading ends, and shows each part once when a new plan comes mid-way", async () => {
@@ -43,8 +50,8 @@ describe("an entry brought in by parts", () => {
     // The same body planned again (its photos' addresses arrived, say) while parts were coming.
     const again = planReading(BODY, new Map(), "inline", SIZES);
     rerender(<Reading plan={again} onShown={() => undefined} />);
-    await waitFor(() => expect(container.querySelector(".content")!.innerHTML).toBe(whole), { timeout: 10_000 });
+    await waitFor(() => expect(unparted(container.querySelector(".content")!)).toBe(whole), { timeout: 10_000 });
     await act(() => new Promise((resolve) => setTimeout(resolve, 100)));
-    expect(container.querySelector(".content")!.innerHTML).toBe(whole);
+    expect(unparted(container.querySelector(".content")!)).toBe(whole);
   });
 });

@@ -1,10 +1,13 @@
-// Brings in the parts of a large entry after its first, one part a task, so that the page paints
-// the first part at once and answers input while the rest comes. A new plan (the entry changed
+// Brings in the parts of a large entry after its first, as many a task as fit in a short budget,
+// so that the page paints the first part at once and answers input while the rest comes. A new plan (the entry changed
 // while read, its photos arrived, the notes view changed) starts again from its first part, with
 // as many parts as were already shown put back at once, so the reader's place stays where it was.
 // Leaving the reading surface stops what is still to come.
 import { useLayoutEffect, useRef, useState, type RefObject } from "react";
 import { laterParts, type ReadingPlan } from "../../reading/partedReading";
+
+// What one task may spend bringing in parts; a part itself takes a few milliseconds.
+const STEP_BUDGET_MS = 40;
 
 /** Whether every part of the plan is on the page. */
 export function usePartedReading(content: RefObject<HTMLElement>, plan: ReadingPlan | null): boolean {
@@ -13,11 +16,11 @@ export function usePartedReading(content: RefObject<HTMLElement>, plan: ReadingP
 
   useLayoutEffect(() => {
     const shown = content.current;
-    if (!plan || plan.rest.length === 0 || !shown) {
+    if (!plan || !plan.more || !shown) {
       partsShown.current = 0;
       return undefined;
     }
-    const parts = laterParts(plan);
+    const parts = laterParts(plan, shown);
     const added: ChildNode[] = [];
     let count = 0;
     let frame = 0;
@@ -29,13 +32,16 @@ export function usePartedReading(content: RefObject<HTMLElement>, plan: ReadingP
         setShownPlan(plan);
         return false;
       }
-      added.push(...Array.from(next.value.childNodes));
-      shown.append(next.value);
+      added.push(...next.value);
       partsShown.current = ++count;
       return true;
     };
+    // As many parts a task as fit in its budget, so that the page answers input between tasks.
     const step = () => {
-      if (showNext()) timer = window.setTimeout(step, 0);
+      const start = performance.now();
+      let going = true;
+      while (going && performance.now() - start < STEP_BUDGET_MS) going = showNext();
+      if (going) timer = window.setTimeout(step, 0);
     };
     let more = true;
     for (let again = partsShown.current; again > 0 && more; again--) more = showNext();
@@ -48,5 +54,5 @@ export function usePartedReading(content: RefObject<HTMLElement>, plan: ReadingP
     };
   }, [content, plan]);
 
-  return plan === null || plan.rest.length === 0 || shownPlan === plan;
+  return plan === null || !plan.more || shownPlan === plan;
 }
