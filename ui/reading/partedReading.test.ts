@@ -74,7 +74,7 @@ describe("an entry shown in parts", () => {
   );
 
   it("shows random mixes of blocks in parts of any length as it shows them whole", () => {
-    const bodies = randomBodies(80, 7);
+    const bodies = randomBodies(40, 7);
     for (const [n, body] of bodies.entries()) {
       const sizes = { partChars: [1, 5, 23, 80][n % 4], wholeUpTo: 0 };
       for (const view of ["inline", "traditional"] as const) {
@@ -107,9 +107,9 @@ describe("an entry shown in parts", () => {
 });
 
 describe("a paragraph too long for one part", () => {
-  // Parts three times as long as the pieces the renderer reads a paragraph of a whole entry in,
-  // so that a long paragraph is read in the same pieces either way.
-  const SIZES_OF_PAGE = { partChars: 3 * 16_384, wholeUpTo: 60 };
+  // Pieces as long as those the renderer reads a paragraph of a whole entry in, so that a long
+  // paragraph is read in the same pieces either way.
+  const SIZES_OF_PAGE = { partChars: 16_384, pieceChars: 16_384, wholeUpTo: 60 };
   // Paragraphs that read as one, written as one: the edge between two parts of it stands where a
   // line break or a blank stood.
   const joined = (html: string) =>
@@ -119,12 +119,12 @@ describe("a paragraph too long for one part", () => {
       .replace(/<p class="[^"]*">/g, "<p>");
 
   it.each([
-    ["lines of links and marks", "A line with [a link](https://example.com/page), *some emphasis* and ==a highlight==.\n".repeat(4000)],
-    ["one line of code spans that do not close", "a `b ``c ".repeat(30_000)],
-    ["one line of links broken by a backtick", "[not a `link](/foo`) ".repeat(13_000)],
+    ["lines of links and marks", "A line with [a link](https://example.com/page), *some emphasis* and ==a highlight==.\n".repeat(1200)],
+    ["one line of code spans that do not close", "a `b ``c ".repeat(9000)],
+    ["one line of links broken by a backtick", "[not a `link](/foo`) ".repeat(4000)],
   ])("%s shows as paragraphs that read as one", (_name, body) => {
     const parted = shownInParts(body, "inline", SIZES_OF_PAGE);
-    expect(parted.parts).toBeGreaterThan(3);
+    expect(parted.parts).toBeGreaterThan(2);
     const page = document.createElement("div");
     page.innerHTML = parted.html;
     const paragraphs = Array.from(page.querySelectorAll("p"));

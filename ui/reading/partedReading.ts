@@ -37,6 +37,12 @@ const FOOTNOTES_PER_STEP = 1000;
 export interface PartSizes {
   partChars: number;
   wholeUpTo: number;
+  /** How long the pieces of a long paragraph are: shorter than a part, so that a part may end after any of them. */
+  pieceChars?: number;
+}
+
+function pieceCharsOf(sizes: PartSizes): number {
+  return sizes.pieceChars ?? Math.max(1024, Math.floor(sizes.partChars / 3));
 }
 
 const DEFAULT_SIZES: PartSizes = { partChars: PART_CHARS, wholeUpTo: PARTED_BODY_CHARS };
@@ -181,9 +187,9 @@ class PartCutter {
   constructor(
     text: string,
     private readonly partChars: number,
+    pieceChars: number,
   ) {
-    // A long paragraph's pieces are shorter than a part, so that a part may end after any of them.
-    this.blocks = new BlockStream(text, 4 * partChars, Math.max(1024, Math.floor(partChars / 3)));
+    this.blocks = new BlockStream(text, 4 * partChars, pieceChars);
   }
 
   nextPart(): Segment[] | null {
@@ -302,9 +308,10 @@ export interface ReadingPlan {
   more: boolean;
   addresses: ReadonlyMap<string, string>;
   notesView: NotesView;
-  /** The body as its blocks are lexed, and how long a part is. */
+  /** The body as its blocks are lexed, and how long a part and a piece of a paragraph are. */
   text: string;
   partChars: number;
+  pieceChars: number;
   /** The notes as they stand after the first part. */
   notesAfterFirst: NoteState;
   /** Where cutting the parts stands after the first, for the first showing of the rest. */
@@ -319,10 +326,12 @@ export function planReading(
   doc: Document = document,
 ): ReadingPlan {
   const none: NoteState = { queues: new NoteQueues([]), numbered: [] };
-  const whole = { more: false, addresses, notesView, text: "", partChars: sizes.partChars, notesAfterFirst: none, cutAfterFirst: null };
+  const { partChars } = sizes;
+  const pieceChars = pieceCharsOf(sizes);
+  const whole = { more: false, addresses, notesView, text: "", partChars, pieceChars, notesAfterFirst: none, cutAfterFirst: null };
   if (!showsInParts(body, sizes)) return { firstHtml: readingHtml(body, addresses, notesView), ...whole };
   const text = entryBlockText(body);
-  const cutter = new PartCutter(text, sizes.partChars);
+  const cutter = new PartCutter(text, partChars, pieceChars);
   const first = cutter.nextPart() ?? [];
   const notesAfterFirst: NoteState = { queues: new NoteQueues(notesInOrder(body)), numbered: [] };
   const shown = doc.createElement("div");
@@ -334,7 +343,8 @@ export function planReading(
     addresses,
     notesView,
     text,
-    partChars: sizes.partChars,
+    partChars,
+    pieceChars,
     notesAfterFirst,
     cutAfterFirst: { cutter, second },
   };
@@ -348,7 +358,7 @@ function cutAfterFirst(plan: ReadingPlan): { cutter: PartCutter; second: Segment
     plan.cutAfterFirst = null;
     return kept;
   }
-  const cutter = new PartCutter(plan.text, plan.partChars);
+  const cutter = new PartCutter(plan.text, plan.partChars, plan.pieceChars);
   // The first part is on the page already; cutting it again lexes what it held, reading nothing inline.
   cutter.nextPart();
   return { cutter, second: cutter.nextPart() };
