@@ -2,7 +2,7 @@
 // in styling elements. Nothing may add or remove a visible character, because offsets into the
 // layer's text are used as offsets into the body (click placement, the inactive selection).
 import { highlightPieces } from "./highlightCuts";
-import { replaceBracketLinks, replaceCodeSpans, replaceFencedBlocks, replaceNoteDefinitions, replaceNoteMarkers } from "./layerMatchers";
+import { replaceBracketLinks, replaceCodeSpanRuns, replaceFencedBlocks, replaceNoteDefinitions, replaceNoteMarkers } from "./layerMatchers";
 
 const mark = (html: string): string => `<span class="md-mark">${html}</span>`;
 const span = (cls: string, html: string): string => `<span class="${cls}">${html}</span>`;
@@ -36,9 +36,18 @@ class SetAside {
     return `\0${this.pieces.length - 1}\0`;
   }
 
-  /** A code span set aside: `code` is its text, which holds no placeholder since spans go first. */
-  putCode(code: string): string {
-    this.pieces.push(code);
+  /**
+   * Code spans that follow one another, set aside as one: each is its text, which holds no
+   * placeholder since spans go first. A line of them is then one piece, not one every few
+   * characters for every rule after this one to read past.
+   */
+  putCodes(codes: readonly string[]): string {
+    if (codes.length === 1) this.pieces.push(codes[0]);
+    else {
+      // Joined with what stands between two spans: a fraction of the cost of joining each span's own HTML.
+      const html = CODE_OPEN + codes.join(CODE_CLOSE + CODE_OPEN) + CODE_CLOSE;
+      this.pieces.push({ html, raw: `\`${codes.join("``")}\``, nested: false });
+    }
     return `\0${this.pieces.length - 1}\0`;
   }
 
@@ -127,7 +136,7 @@ function highlightPiece(body: string): string {
     (_m, ch: string) => `<span class="md-escape">\\&#${ch.charCodeAt(0)};</span>`,
   );
 
-  s = replaceCodeSpans(s, (code) => aside.putCode(code));
+  s = replaceCodeSpanRuns(s, (codes) => aside.putCodes(codes));
 
   s = replaceFencedBlocks(
     s,

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import {
   fencesAllClosed,
   replaceBracketLinks,
+  replaceCodeSpanRuns,
   replaceCodeSpans,
   replaceFencedBlocks,
   replaceNoteDefinitions,
@@ -41,6 +42,12 @@ const PAIRS: [string, (text: string) => string, (text: string) => string][] = [
 describe("the render layer's matchers", () => {
   it.each(PAIRS)("match %s as their expression does", (_name, expression, matcher) => {
     for (const body of bodies(5, 3000)) expect(matcher(body)).toBe(expression(body));
+  });
+
+  it("gives code spans with nothing between them together", () => {
+    const runs = (text: string) => replaceCodeSpanRuns(text, (codes) => `<${codes.join(",")}>`);
+    expect(runs("`a``b` c `d`\n`e`")).toBe("<a,b> c <d>\n<e>");
+    expect(runs("` `` `` `")).toBe("< , , >");
   });
 
   it.each([

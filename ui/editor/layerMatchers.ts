@@ -220,8 +220,17 @@ export const fencesAllClosed = (text: string): boolean => scanFencedBlocks(text,
 
 /** The text with every code span replaced, as `text.replace(/`([^`\n]+)`/g, (match, code) => …)`. */
 export function replaceCodeSpans(text: string, replace: (code: string) => string): string {
+  return replaceCodeSpanRuns(text, (codes) => codes.map((code) => replace(code)).join(""));
+}
+
+/**
+ * As `replaceCodeSpans`, with the spans that follow one another with nothing between them given
+ * together: a line of them is one replacement rather than one for every few characters.
+ */
+export function replaceCodeSpanRuns(text: string, replace: (codes: string[]) => string): string {
   const lineFeed = searchFor(text, "\n");
   const parts: string[] = [];
+  let run: string[] = [];
   let copied = 0;
   let at = text.indexOf("`");
   while (at >= 0) {
@@ -232,12 +241,17 @@ export function replaceCodeSpans(text: string, replace: (code: string) => string
       at = close;
       continue;
     }
-    if (copied < at) parts.push(text.slice(copied, at));
-    parts.push(replace(text.slice(at + 1, close)));
+    if (copied < at) {
+      if (run.length > 0) parts.push(replace(run));
+      run = [];
+      parts.push(text.slice(copied, at));
+    }
+    run.push(text.slice(at + 1, close));
     copied = close + 1;
     at = text.indexOf("`", copied);
   }
   if (copied === 0) return text;
+  if (run.length > 0) parts.push(replace(run));
   if (copied < text.length) parts.push(text.slice(copied));
   return parts.join("");
 }
