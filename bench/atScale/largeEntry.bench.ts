@@ -38,7 +38,7 @@ interface Shape {
   notesView: "inline" | "traditional";
 }
 
-const shapes: Shape[] = [
+const allShapes: Shape[] = [
   { name: "one paragraph (floor)", body: repeatTo("words run on without an end ", SIZE), notesView: "inline" },
   {
     name: "linked lines in one paragraph",
@@ -54,6 +54,10 @@ const shapes: Shape[] = [
   { name: "unclosed code spans", body: repeatTo("a `b ``c ", SIZE), notesView: "inline" },
   { name: "links broken by `", body: repeatTo("[not a `link](/foo`) ", SIZE), notesView: "inline" },
 ];
+
+// NIMBREL_LARGE_ENTRY_SHAPES="fence lines,=== lines" runs those beside the floor alone.
+const only = process.env.NIMBREL_LARGE_ENTRY_SHAPES?.split(",");
+const shapes = allShapes.filter((shape, i) => i === 0 || !only || only.includes(shape.name));
 
 // In the page, on the Timeline: clicks the entry's card and times its first painted frame, with
 // the longest gaps of a 10 ms timer before and after it.

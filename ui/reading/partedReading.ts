@@ -30,7 +30,7 @@ export type NotesView = "inline" | "traditional";
 export const PARTED_BODY_CHARS = 1_000_000;
 /** About how much Markdown one part holds, and how many blocks at most: each is rendered and inserted in a few milliseconds. */
 export const PART_CHARS = 6_000;
-const PART_BLOCKS = 300;
+const PART_BLOCKS = 120;
 /** How many footnotes of the list come in one step. */
 const FOOTNOTES_PER_STEP = 1000;
 

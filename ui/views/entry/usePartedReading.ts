@@ -7,7 +7,7 @@ import { useLayoutEffect, useRef, useState, type RefObject } from "react";
 import { laterParts, type ReadingPlan } from "../../reading/partedReading";
 
 // What one task may spend bringing in parts; a part itself takes a few milliseconds.
-const STEP_BUDGET_MS = 40;
+const STEP_BUDGET_MS = 30;
 
 /** Whether every part of the plan is on the page. */
 export function usePartedReading(content: RefObject<HTMLElement>, plan: ReadingPlan | null): boolean {
