@@ -79,6 +79,30 @@ describe("the chrome around a long entry", () => {
     }
   });
 
+  it("scrolls the entry with the keys once it is opened from the keyboard, and again after editing", async () => {
+    await press(Key.chord(Key.CONTROL, "2"));
+    await waitUntil(async () => (await count(".entry-card")) === 1 || undefined, "the Timeline");
+    await inPage(session, `async () => document.querySelector(".entry-card").focus()`);
+    await press(Key.ENTER);
+    await waitUntil(async () => (await count(".entry-view__content p")) > 40 || undefined, "the entry to render");
+    const scrollTop = () => inPage<number>(session, `async () => document.querySelector(".entry-view__body").scrollTop`);
+    const scrolledBy = async (key: string, moved: (top: number) => boolean, what: string) => {
+      await press(key);
+      await waitUntil(async () => moved(await scrollTop()) || undefined, what);
+      return scrollTop();
+    };
+    const paged = await scrolledBy(Key.PAGE_DOWN, (top) => top > 0, "Page Down to scroll the entry");
+    const stepped = await scrolledBy(Key.ARROW_DOWN, (top) => top > paged, "the down arrow to scroll it");
+    await scrolledBy(Key.END, (top) => top > stepped + 1000, "End to scroll it to its end");
+    await scrolledBy(Key.HOME, (top) => top === 0, "Home to scroll it back");
+    await press(Key.chord(Key.CONTROL, "e"));
+    await waitUntil(async () => (await count(".write-area__input")) === 1 || undefined, "edit mode");
+    await press(Key.ESCAPE);
+    await waitUntil(async () => (await count(".entry-view__content p")) > 40 || undefined, "reading again");
+    const before = await scrollTop();
+    await scrolledBy(Key.PAGE_DOWN, (top) => top > before, "Page Down to scroll the entry after editing");
+  });
+
   it("keeps the reading bar and its menu in view under the keyboard's focus", async () => {
     await press(Key.chord(Key.CONTROL, "2"));
     await openEntry();

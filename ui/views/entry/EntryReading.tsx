@@ -2,7 +2,7 @@
 // plate of photos, the highlight pill and the note peek. The menu, the file chooser, a delete
 // question and the lightbox come from the view, which shows them in both modes.
 import { ChevronLeft } from "lucide-react";
-import type { FocusEvent, MouseEvent, ReactNode, RefObject } from "react";
+import { useEffect, useRef, type FocusEvent, type MouseEvent, type ReactNode, type RefObject } from "react";
 import { NotePeek, type NotePeekState } from "../../reading/NotePeek";
 import { DRAG_REGION } from "../../host/dragRegion";
 import { EntryDateline, type EntryDate } from "../editing/EntryDateline";
@@ -35,8 +35,20 @@ export interface EntryReadingProps {
   lightbox: ReactNode;
 }
 
+// The reading body takes the keyboard's focus when nothing has it (the card or the editor that
+// had it is gone), so that the arrow keys, Page Up and Down, Space and Home and End scroll the
+// entry: from the page itself they reach no scroll container.
+function useScrollKeys(body: RefObject<HTMLDivElement>): void {
+  useEffect(() => {
+    const focused = document.activeElement;
+    if (!focused || focused === document.body) body.current?.focus({ preventScroll: true });
+  }, [body]);
+}
+
 export function EntryReading(props: EntryReadingProps) {
   const { pill, onPill, contentRef, clicks } = props;
+  const bodyRef = useRef<HTMLDivElement>(null);
+  useScrollKeys(bodyRef);
   const { topbarHidden, scrolling, onBodyScroll, topbarRef, onTopbarFocus, onTopbarBlur } = props.chrome;
   const rootClass = scrolling ? "entry-view entry-view--reading is-scrolling" : "entry-view entry-view--reading";
   return (
@@ -54,7 +66,7 @@ export function EntryReading(props: EntryReadingProps) {
         <EntryDateline date={props.date} className="entry-view__topbar-date" />
         {props.menu}
       </div>
-      <div className="entry-view__body scroll-gutter" onScroll={onBodyScroll} onClick={clicks.onBodyClick}>
+      <div ref={bodyRef} className="entry-view__body scroll-gutter" tabIndex={-1} onScroll={onBodyScroll} onClick={clicks.onBodyClick}>
         <div className="entry-view__reading-column">
           <div
             ref={contentRef}
