@@ -86,10 +86,18 @@ describe("the chrome around a long entry", () => {
     await press(Key.ENTER);
     await waitUntil(async () => (await count(".entry-view__content p")) > 40 || undefined, "the entry to render");
     const scrollTop = () => inPage<number>(session, `async () => document.querySelector(".entry-view__body").scrollTop`);
+    // The engine animates a scroll by the keys: each key waits until the last one's has come to rest.
     const scrolledBy = async (key: string, moved: (top: number) => boolean, what: string) => {
       await press(key);
       await waitUntil(async () => moved(await scrollTop()) || undefined, what);
-      return scrollTop();
+      let last = -1;
+      await waitUntil(async () => {
+        const top = await scrollTop();
+        const still = top === last;
+        last = top;
+        return still || undefined;
+      }, `${what}, to come to rest`, 15_000, 250);
+      return last;
     };
     const paged = await scrolledBy(Key.PAGE_DOWN, (top) => top > 0, "Page Down to scroll the entry");
     const stepped = await scrolledBy(Key.ARROW_DOWN, (top) => top > paged, "the down arrow to scroll it");

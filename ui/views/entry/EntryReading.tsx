@@ -36,12 +36,13 @@ export interface EntryReadingProps {
 }
 
 // The reading body takes the keyboard's focus when nothing has it (the card or the editor that
-// had it is gone), so that the arrow keys, Page Up and Down, Space and Home and End scroll the
-// entry: from the page itself they reach no scroll container.
+// had it is gone, or stands in a view kept hidden behind this one), so that the arrow keys, Page
+// Up and Down, Space and Home and End scroll the entry: from the page itself they reach no scroll
+// container.
 function useScrollKeys(body: RefObject<HTMLDivElement>): void {
   useEffect(() => {
     const focused = document.activeElement;
-    if (!focused || focused === document.body) body.current?.focus({ preventScroll: true });
+    if (!focused || focused === document.body || focused.closest('[aria-hidden="true"]')) body.current?.focus({ preventScroll: true });
   }, [body]);
 }
 
