@@ -322,9 +322,12 @@ function readTokens(tokens: Token[], photoAddresses: ReadonlyMap<string, string>
   return rawHtml;
 }
 
-// Renders tokens of an entry read by this renderer; `markdown` is what they were read from, shown
-// as written should the renderer fail on them.
-function renderTokens(tokens: Token[], markdown: string, photoAddresses: ReadonlyMap<string, string> | undefined): string {
+/**
+ * The HTML of an entry's tokens (from the renderer's lexer, or from `lexEntryBlocks` with their
+ * inline content read); `markdown` is what they were read from, shown as written should the
+ * renderer fail on them.
+ */
+export function renderEntryBlocks(tokens: Token[], markdown: string, photoAddresses?: ReadonlyMap<string, string>): string {
   let html: string;
   let rawHtml = true;
   try {
@@ -352,7 +355,7 @@ export function renderEntryHtml(markdown: string, photoAddresses?: ReadonlyMap<s
     console.warn("[reading] entry shown as plain text:", error);
     return sanitizeEntryHtml(boundHtmlDepth(plainEntryHtml(markdown)));
   }
-  return renderTokens(tokens, markdown, photoAddresses);
+  return renderEntryBlocks(tokens, markdown, photoAddresses);
 }
 
 const LEADING_TABS_RE = /^( *)(\t+)/gm;
@@ -422,11 +425,6 @@ export function lexEntryBlocks(text: string, paragraphPieceChars: number = PIECE
       readUnder(list);
     },
   };
-}
-
-/** The HTML of tokens from `lexEntryBlocks`, their inline content read; `markdown` is what they were read from. */
-export function renderEntryBlocks(tokens: Token[], markdown: string, photoAddresses?: ReadonlyMap<string, string>): string {
-  return renderTokens(tokens, markdown, photoAddresses);
 }
 
 // Help documents are written with their paragraphs wrapped, so line breaks inside them join.

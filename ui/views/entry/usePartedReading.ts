@@ -1,7 +1,8 @@
 // Brings in the parts of a large entry after its first, as many a task as fit in a short budget,
-// so that the page paints the first part at once and answers input while the rest comes. A new plan (the entry changed
-// while read, its photos arrived, the notes view changed) starts again from its first part, with
-// as many parts as were already shown put back at once, so the reader's place stays where it was.
+// so that the page paints the first part at once and answers input while the rest comes. A new
+// plan (the entry changed while read, its photos arrived, the notes view changed) starts again
+// from its first part, with as many parts as were already shown put back at once, so the reader's
+// place stays where it was.
 // Leaving the reading surface stops what is still to come.
 import { useLayoutEffect, useRef, useState, type RefObject } from "react";
 import { laterParts, type ReadingPlan } from "../../reading/partedReading";
